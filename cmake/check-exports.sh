@@ -2,9 +2,9 @@
 # check-exports.sh <library.so> <names file> <enforce 0|1>
 set -euo pipefail
 lib=$1 names=$2 enforce=$3
-expected=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$names" | grep -v '^$' | sort -u)
+expected=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$names" | { grep -v '^$' || true; } | sort -u)
 actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TWDBRVi]$/ {print $3}' \
-         | grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$' | sed 's/@.*//' | sort -u)
+         | { grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$' || true; } | sed 's/@.*//' | sort -u)
 missing=$(comm -23 <(echo "$expected") <(echo "$actual"))
 extra=$(comm -13 <(echo "$expected") <(echo "$actual"))
 n_expected=$(echo "$expected" | grep -c . || true)

@@ -1,5 +1,6 @@
 #include "testsupport/signals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>

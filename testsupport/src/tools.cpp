@@ -1,5 +1,6 @@
 #include "testsupport/tools.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,10 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& inpu
   if (input.empty()) {
     close(inFd);
     inFd = -1;
+  } else {
+    // Non-blocking, so a large input never blocks while the program waits for us to
+    // read its output.
+    fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
   }
   bool outOpen = true, errOpen = true;
   char buffer[65536];
@@ -59,7 +64,8 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& inpu
     if (inIdx >= 0 && (fds[inIdx].revents & (POLLOUT | POLLERR | POLLHUP))) {
       const ssize_t w = write(inFd, input.data() + written, input.size() - written);
       if (w > 0) written += static_cast<size_t>(w);
-      if (w <= 0 || written == input.size()) {
+      const bool retry = w < 0 && (errno == EAGAIN || errno == EINTR);
+      if ((w <= 0 && !retry) || written == input.size()) {
         close(inFd);
         inFd = -1;
       }

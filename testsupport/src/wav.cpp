@@ -1,5 +1,6 @@
 #include "testsupport/wav.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
