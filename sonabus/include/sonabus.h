@@ -13,3 +13,7 @@
 // Marks an exported function: default visibility here; on Windows this would be
 // dllexport with the standard calling convention.
 #define SONABUS_API SONABUS_EXTERN_C __attribute__((visibility("default")))
+
+// Called by long-running functions with a progress count (frames or bytes, as each
+// function says); a nonzero result asks the running operation to stop.
+typedef int32_t (*ProgressCallback)(int32_t count);
