@@ -1,0 +1,156 @@
+// The public entry points: each one asks the back end chosen for this process.
+#include "velmora/audio.h"
+
+#include "alsa_device.h"
+#include "backend.h"
+#include "streams.h"
+#include "virtual_device.h"
+
+namespace velmora::audio {
+namespace {
+
+using detail::BackendKind;
+using detail::Direction;
+
+bool IsVirtualDevice(int device) { return device == 0 || device == kDefaultDevice; }
+
+int DeviceCount(Direction direction) {
+  switch (detail::CurrentConfig().kind) {
+    case BackendKind::Virtual:
+      return 1;
+    case BackendKind::Alsa:
+      return detail::AlsaDeviceCount(direction);
+    case BackendKind::None:
+      break;
+  }
+  return 0;
+}
+
+std::string DeviceName(Direction direction, int index) {
+  switch (detail::CurrentConfig().kind) {
+    case BackendKind::Virtual:
+      return IsVirtualDevice(index) ? detail::kVirtualDeviceName : "";
+    case BackendKind::Alsa:
+      return detail::AlsaDeviceName(direction, index);
+    case BackendKind::None:
+      break;
+  }
+  return "";
+}
+
+template <typename Device>
+std::unique_ptr<Device> Failed(Result* result, Result reason) {
+  if (result) *result = reason;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* ResultText(Result result) {
+  switch (result) {
+    case Result::Ok:
+      return "no error";
+    case Result::NoDevice:
+      return "no such sound device";
+    case Result::BadFormat:
+      return "the sound device cannot take this format";
+    case Result::DeviceError:
+      return "the sound device failed";
+    case Result::NotOpen:
+      return "the sound device is not open";
+  }
+  return "unknown sound device error";
+}
+
+int OutputDeviceCount() { return DeviceCount(Direction::Playback); }
+int InputDeviceCount() { return DeviceCount(Direction::Capture); }
+std::string OutputDeviceName(int index) { return DeviceName(Direction::Playback, index); }
+std::string InputDeviceName(int index) { return DeviceName(Direction::Capture, index); }
+
+std::unique_ptr<OutputStream> OutputStream::Open(int device, const PcmFormat& format,
+                                                 DoneCallback done, Result* result) {
+  if (result) *result = Result::Ok;
+  const detail::Config config = detail::CurrentConfig();
+  std::unique_ptr<detail::PlaybackDevice> playback;
+  switch (config.kind) {
+    case BackendKind::Virtual:
+      if (!IsVirtualDevice(device)) return Failed<OutputStream>(result, Result::NoDevice);
+      if (!detail::FormatSupported(format)) return Failed<OutputStream>(result, Result::BadFormat);
+      playback = detail::OpenVirtualPlayback(format, config.outPath, config.speed);
+      break;
+    case BackendKind::Alsa: {
+      const std::string name = detail::AlsaPcmName(Direction::Playback, device);
+      if (name.empty()) return Failed<OutputStream>(result, Result::NoDevice);
+      if (!detail::FormatSupported(format)) return Failed<OutputStream>(result, Result::BadFormat);
+      playback = detail::OpenAlsaPlayback(name, format, result);
+      break;
+    }
+    case BackendKind::None:
+      return Failed<OutputStream>(result, Result::NoDevice);
+  }
+  if (!playback) return nullptr;
+  return detail::MakeOutputStream(std::move(playback), format, std::move(done));
+}
+
+std::unique_ptr<InputStream> InputStream::Open(int device, const PcmFormat& format,
+                                               FilledCallback filled, Result* result) {
+  if (result) *result = Result::Ok;
+  const detail::Config config = detail::CurrentConfig();
+  std::unique_ptr<detail::CaptureDevice> capture;
+  switch (config.kind) {
+    case BackendKind::Virtual:
+      if (!IsVirtualDevice(device)) return Failed<InputStream>(result, Result::NoDevice);
+      if (!detail::FormatSupported(format)) return Failed<InputStream>(result, Result::BadFormat);
+      capture = detail::OpenVirtualCapture(format, config.inPath, config.speed, result);
+      break;
+    case BackendKind::Alsa: {
+      const std::string name = detail::AlsaPcmName(Direction::Capture, device);
+      if (name.empty()) return Failed<InputStream>(result, Result::NoDevice);
+      if (!detail::FormatSupported(format)) return Failed<InputStream>(result, Result::BadFormat);
+      capture = detail::OpenAlsaCapture(name, format, result);
+      break;
+    }
+    case BackendKind::None:
+      return Failed<InputStream>(result, Result::NoDevice);
+  }
+  if (!capture) return nullptr;
+  return detail::MakeInputStream(std::move(capture), format, std::move(filled));
+}
+
+int Mixer::DeviceCount() {
+  switch (detail::CurrentConfig().kind) {
+    case BackendKind::Virtual:
+      return 1;
+    case BackendKind::Alsa:
+      return detail::AlsaMixerCount();
+    case BackendKind::None:
+      break;
+  }
+  return 0;
+}
+
+std::string Mixer::DeviceName(int index) {
+  switch (detail::CurrentConfig().kind) {
+    case BackendKind::Virtual:
+      return index == 0 ? detail::kVirtualDeviceName : "";
+    case BackendKind::Alsa:
+      return detail::AlsaMixerName(index);
+    case BackendKind::None:
+      break;
+  }
+  return "";
+}
+
+std::unique_ptr<Mixer> Mixer::Open(int index) {
+  switch (detail::CurrentConfig().kind) {
+    case BackendKind::Virtual:
+      return index == 0 ? detail::OpenVirtualMixer() : nullptr;
+    case BackendKind::Alsa:
+      return detail::OpenAlsaMixer(index);
+    case BackendKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace velmora::audio

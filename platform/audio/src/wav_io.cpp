@@ -1,0 +1,216 @@
+#include "wav_io.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace velmora::audio::detail {
+namespace {
+
+constexpr uint16_t kPcmTag = 1;
+constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 64;  // the RIFF size field must still fit
+constexpr uint32_t kAppendsPerHeaderUpdate = 32;
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+struct Layout {
+  PcmFormat format;
+  uint64_t dataOffset = 0;  // first byte of the data chunk body
+  uint32_t dataBytes = 0;   // declared, clipped to the file
+  uint64_t fileBytes = 0;
+};
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  uint8_t block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// Finds the PCM format and the data chunk of a RIFF WAVE image.
+std::optional<Layout> Parse(const std::vector<uint8_t>& image) {
+  if (image.size() < 12 || std::memcmp(image.data(), "RIFF", 4) != 0 ||
+      std::memcmp(image.data() + 8, "WAVE", 4) != 0) {
+    return std::nullopt;
+  }
+  Layout layout;
+  layout.fileBytes = image.size();
+  bool haveFormat = false;
+  uint64_t at = 12;
+  while (at + 8 <= image.size()) {
+    const uint8_t* header = image.data() + at;
+    const uint32_t size = U32(header + 4);
+    const uint64_t body = at + 8;
+    if (std::memcmp(header, "fmt ", 4) == 0) {
+      if (size < 16 || body + 16 > image.size()) return std::nullopt;
+      const uint8_t* fmt = image.data() + body;
+      if (U16(fmt) != kPcmTag) return std::nullopt;
+      layout.format.channels = U16(fmt + 2);
+      layout.format.sampleRate = U32(fmt + 4);
+      layout.format.bitsPerSample = U16(fmt + 14);
+      haveFormat = true;
+    } else if (std::memcmp(header, "data", 4) == 0) {
+      if (!haveFormat) return std::nullopt;
+      layout.dataOffset = body;
+      layout.dataBytes =
+          static_cast<uint32_t>(std::min<uint64_t>(size, image.size() - body));
+      return layout;
+    }
+    at = body + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
+bool SameFormat(const PcmFormat& a, const PcmFormat& b) {
+  return a.sampleRate == b.sampleRate && a.channels == b.channels &&
+         a.bitsPerSample == b.bitsPerSample;
+}
+
+int SampleAt(const PcmData& source, size_t frame, uint16_t channel) {
+  const uint16_t channels = source.format.channels;
+  const size_t index = frame * channels + std::min<uint16_t>(channel, channels - 1);
+  if (source.format.bitsPerSample == 8) {
+    return (static_cast<int>(source.bytes[index]) - 128) * 256;
+  }
+  return static_cast<int16_t>(U16(source.bytes.data() + 2 * index));
+}
+
+std::mutex registryMutex;
+std::map<std::string, std::weak_ptr<WavAppender>> registry;
+
+}  // namespace
+
+std::optional<PcmData> ReadPcmWav(const std::string& path) {
+  const std::vector<uint8_t> image = ReadAll(path);
+  const std::optional<Layout> layout = Parse(image);
+  if (!layout) return std::nullopt;
+  const PcmFormat& format = layout->format;
+  if ((format.channels != 1 && format.channels != 2) ||
+      (format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.sampleRate == 0) {
+    return std::nullopt;
+  }
+  PcmData data{format, {}};
+  const uint32_t usable = layout->dataBytes - layout->dataBytes % format.BytesPerFrame();
+  data.bytes.assign(image.begin() + static_cast<std::ptrdiff_t>(layout->dataOffset),
+                    image.begin() + static_cast<std::ptrdiff_t>(layout->dataOffset + usable));
+  return data;
+}
+
+std::vector<uint8_t> ConvertPcm(const PcmData& source, const PcmFormat& target) {
+  if (SameFormat(source.format, target)) return source.bytes;
+  const size_t sourceFrames = source.bytes.size() / source.format.BytesPerFrame();
+  const size_t frames = static_cast<size_t>(static_cast<uint64_t>(sourceFrames) *
+                                            target.sampleRate / source.format.sampleRate);
+  std::vector<uint8_t> out(frames * target.BytesPerFrame());
+  uint8_t* p = out.data();
+  for (size_t f = 0; f < frames; ++f) {
+    const size_t from = static_cast<size_t>(static_cast<uint64_t>(f) *
+                                            source.format.sampleRate / target.sampleRate);
+    for (uint16_t c = 0; c < target.channels; ++c) {
+      int value;
+      if (target.channels == 1 && source.format.channels == 2) {
+        value = (SampleAt(source, from, 0) + SampleAt(source, from, 1)) / 2;
+      } else {
+        value = SampleAt(source, from, c);
+      }
+      if (target.bitsPerSample == 8) {
+        *p++ = static_cast<uint8_t>((value >> 8) + 128);
+      } else {
+        PutU16(p, static_cast<uint16_t>(static_cast<int16_t>(value)));
+        p += 2;
+      }
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<WavAppender> WavAppender::Open(const std::string& path,
+                                               const PcmFormat& format) {
+  std::lock_guard lock(registryMutex);
+  if (auto live = registry[path].lock()) {
+    // Two streams of different formats cannot share one file: the later one plays
+    // without being recorded.
+    return SameFormat(live->Format(), format) ? live : nullptr;
+  }
+  std::FILE* file = nullptr;
+  uint32_t dataBytes = 0;
+  const std::optional<Layout> existing = Parse(ReadAll(path));
+  if (existing && SameFormat(existing->format, format) &&
+      existing->dataOffset + existing->dataBytes + 1 >= existing->fileBytes &&
+      existing->dataOffset == 44) {
+    file = std::fopen(path.c_str(), "r+b");
+    if (file) {
+      dataBytes = existing->dataBytes;
+      std::fseek(file, static_cast<long>(existing->dataOffset + dataBytes), SEEK_SET);
+    }
+  }
+  if (!file) {
+    file = std::fopen(path.c_str(), "w+b");
+    if (!file) return nullptr;
+    uint8_t header[44] = {};
+    std::memcpy(header, "RIFF", 4);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutU32(header + 16, 16);
+    PutU16(header + 20, kPcmTag);
+    PutU16(header + 22, format.channels);
+    PutU32(header + 24, format.sampleRate);
+    PutU32(header + 28, format.sampleRate * format.BytesPerFrame());
+    PutU16(header + 32, static_cast<uint16_t>(format.BytesPerFrame()));
+    PutU16(header + 34, format.bitsPerSample);
+    std::memcpy(header + 36, "data", 4);
+    std::fwrite(header, 1, sizeof header, file);
+  }
+  std::shared_ptr<WavAppender> appender(new WavAppender(file, format, dataBytes));
+  appender->UpdateSizes();
+  registry[path] = appender;
+  return appender;
+}
+
+WavAppender::WavAppender(std::FILE* file, const PcmFormat& format, uint32_t dataBytes)
+    : file_(file), format_(format), dataBytes_(dataBytes) {}
+
+WavAppender::~WavAppender() {
+  UpdateSizes();
+  std::fclose(file_);
+}
+
+void WavAppender::Append(const uint8_t* data, size_t bytes) {
+  std::lock_guard lock(mutex_);
+  bytes = std::min<size_t>(bytes, kMaxDataBytes - dataBytes_);
+  if (bytes == 0) return;
+  std::fseek(file_, static_cast<long>(44 + uint64_t{dataBytes_}), SEEK_SET);
+  dataBytes_ += static_cast<uint32_t>(std::fwrite(data, 1, bytes, file_));
+  if (++appendsSinceUpdate_ >= kAppendsPerHeaderUpdate) UpdateSizes();
+}
+
+// Writes the RIFF and data sizes (called with the mutex held or from the destructor).
+void WavAppender::UpdateSizes() {
+  appendsSinceUpdate_ = 0;
+  uint8_t size[4];
+  PutU32(size, 36 + dataBytes_);
+  std::fseek(file_, 4, SEEK_SET);
+  std::fwrite(size, 1, 4, file_);
+  PutU32(size, dataBytes_);
+  std::fseek(file_, 40, SEEK_SET);
+  std::fwrite(size, 1, 4, file_);
+  std::fflush(file_);
+}
+
+}  // namespace velmora::audio::detail
