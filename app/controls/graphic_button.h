@@ -1,0 +1,70 @@
+// GraphicButton: an image button with three pictures by state (at rest, mouse over,
+// pressed), an enabled state, mouse pointers for enabled and disabled, and one command
+// signal, Click.
+#pragma once
+
+#include <QCursor>
+#include <QPixmap>
+#include <QWidget>
+
+namespace velmora {
+
+class GraphicButton : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Look { Normal, Over, Pushed };
+
+  explicit GraphicButton(QWidget* parent = nullptr);
+
+  void setBmpNormal(const QPixmap& picture);
+  void setBmpOver(const QPixmap& picture);
+  void setBmpPushed(const QPixmap& picture);
+  const QPixmap& bmpNormal() const { return normal_; }
+  const QPixmap& bmpOver() const { return over_; }
+  const QPixmap& bmpPushed() const { return pushed_; }
+  // Pointers over an enabled and over a disabled button; an empty cursor means the arrow.
+  void setMouseIcon(const QCursor& cursor);
+  void setMouseIconDisabled(const QCursor& cursor);
+  bool hasMouseIcon() const { return hasMouseIcon_; }
+  bool hasMouseIconDisabled() const { return hasMouseIconDisabled_; }
+  void clearMouseIcons();
+
+  void setText(const QString& text);
+  QString text() const { return text_; }
+  void setToolTipText(const QString& text) { setToolTip(text); }
+  QString toolTipText() const { return toolTip(); }
+
+  Look look() const { return look_; }
+  // The picture the button shows now.
+  const QPixmap& currentPicture() const;
+  // Releases the pictures and pointers and empties text and tooltip.
+  void releasePictures();
+
+  QSize sizeHint() const override;
+
+ signals:
+  void Click();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void setLook(Look look);
+  void updateCursor();
+
+  QPixmap normal_, over_, pushed_;
+  QCursor mouseIcon_, mouseIconDisabled_;
+  bool hasMouseIcon_ = false;
+  bool hasMouseIconDisabled_ = false;
+  QString text_;
+  Look look_ = Look::Normal;
+  bool pressed_ = false;
+};
+
+}  // namespace velmora
