@@ -1,0 +1,291 @@
+#include "velmora/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testsupport/signals.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/tools.h"
+#include "testsupport/wav.h"
+
+namespace {
+
+using velmora::codec::kConvertBlockAlign;
+using velmora::codec::kConvertEnd;
+using velmora::codec::kConvertStart;
+using velmora::codec::Result;
+using velmora::codec::Stream;
+using velmora::codec::SuggestConstraints;
+using velmora::codec::WaveFormat;
+namespace ts = testsupport;
+
+constexpr size_t kWholeFile = 0;
+
+struct LoadedWav {
+  WaveFormat format;
+  ts::Bytes data;
+  int64_t factFrames = -1;
+};
+
+std::optional<LoadedWav> Load(const std::filesystem::path& path) {
+  const auto wav = ts::ReadWav(path);
+  if (!wav) return std::nullopt;
+  LoadedWav loaded;
+  if (WaveFormat::Parse(wav->fmt.data(), wav->fmt.size(), &loaded.format) != Result::Ok) {
+    return std::nullopt;
+  }
+  loaded.data = wav->data;
+  for (const ts::Chunk& chunk : wav->chunks) {
+    if (chunk.id == "fact" && chunk.data.size() >= 4) loaded.factFrames = ts::GetU32(chunk.data.data());
+  }
+  return loaded;
+}
+
+// Feeds `data` in blocks of `blockSize` bytes (kWholeFile: one call), the way the
+// encoding job does: start on the first, block-align on all, end on the last.
+ts::Bytes ConvertInBlocks(Stream& stream, const ts::Bytes& data, size_t blockSize) {
+  const size_t step = blockSize == kWholeFile ? std::max<size_t>(data.size(), 1) : blockSize;
+  ts::Bytes out;
+  size_t offset = 0;
+  bool first = true;
+  do {
+    const size_t n = std::min(step, data.size() - offset);
+    uint32_t flags = kConvertBlockAlign;
+    if (first) flags |= kConvertStart;
+    if (offset + n == data.size()) flags |= kConvertEnd;
+    const size_t room = stream.DestinationSize(n);
+    ts::Bytes block(room + 16, 0xEE);
+    size_t produced = 0;
+    const Result result = stream.Convert(data.data() + offset, n, flags, block.data(), &produced);
+    EXPECT_EQ(result, Result::Ok) << velmora::codec::ResultText(result);
+    EXPECT_LE(produced, room) << "more output than DestinationSize promised";
+    EXPECT_EQ(block[room], 0xEE) << "wrote past DestinationSize";
+    out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(produced));
+    offset += n;
+    first = false;
+  } while (offset < data.size());
+  return out;
+}
+
+std::vector<int16_t> SoxDecode(const std::filesystem::path& path) {
+  const ts::ToolResult r = ts::RunTool(
+      {"sox", "-D", path.string(), "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<int16_t> samples(r.out.size() / 2);
+  std::memcpy(samples.data(), r.out.data(), samples.size() * 2);
+  return samples;
+}
+
+// The reference signal: two tones and a little noise, different per channel.
+std::vector<int16_t> ReferenceSignal(uint32_t rate, uint16_t channels, size_t frames) {
+  const std::vector<int16_t> tones = ts::StereoTones(440.0, rate / 9.0, rate, frames, 0.4);
+  const std::vector<int16_t> noise = ts::Noise(7, 2, frames, 0.05);
+  std::vector<int16_t> out(frames * channels);
+  for (size_t i = 0; i < frames; ++i) {
+    for (uint16_t c = 0; c < channels; ++c) {
+      out[i * channels + c] = static_cast<int16_t>(tones[i * 2 + c] + noise[i * 2 + c]);
+    }
+  }
+  return out;
+}
+
+double SnrDb(const std::vector<int16_t>& reference, const std::vector<int16_t>& test) {
+  double signal = 0, error = 0;
+  const size_t n = std::min(reference.size(), test.size());
+  for (size_t i = 0; i < n; ++i) {
+    signal += double(reference[i]) * reference[i];
+    const double d = double(reference[i]) - test[i];
+    error += d * d;
+  }
+  return 10.0 * std::log10(signal / std::max(error, 1.0));
+}
+
+TEST(WaveFormatParse, RecordsOfEverySize) {
+  ts::Bytes pcm16;  // 16-byte record without cbSize
+  ts::PutU16(pcm16, 1); ts::PutU16(pcm16, 2); ts::PutU32(pcm16, 44100);
+  ts::PutU32(pcm16, 176400); ts::PutU16(pcm16, 4); ts::PutU16(pcm16, 16);
+  WaveFormat f;
+  ASSERT_EQ(WaveFormat::Parse(pcm16.data(), pcm16.size(), &f), Result::Ok);
+  EXPECT_EQ(f.formatTag, 1); EXPECT_EQ(f.channels, 2); EXPECT_EQ(f.samplesPerSec, 44100u);
+  EXPECT_EQ(f.avgBytesPerSec, 176400u); EXPECT_EQ(f.blockAlign, 4); EXPECT_EQ(f.bitsPerSample, 16);
+  EXPECT_TRUE(f.extra.empty());
+  EXPECT_TRUE(f.IsPcm());
+
+  ts::Bytes adpcm = pcm16;  // with cbSize 2 and two extra bytes
+  ts::PutU16(adpcm, 2); ts::PutU16(adpcm, 1017);
+  ASSERT_EQ(WaveFormat::Parse(adpcm.data(), adpcm.size(), &f), Result::Ok);
+  ASSERT_EQ(f.extra.size(), 2u);
+  EXPECT_EQ(ts::GetU16(f.extra.data()), 1017);
+
+  EXPECT_EQ(WaveFormat::Parse(pcm16.data(), 15, &f), Result::BadFormat) << "15 bytes";
+  EXPECT_EQ(WaveFormat::Parse(adpcm.data(), adpcm.size() - 1, &f), Result::BadFormat)
+      << "cbSize claims more than the body";
+  EXPECT_EQ(WaveFormat::Parse(nullptr, 0, &f), Result::BadFormat);
+}
+
+TEST(Suggest, SixteenBitsAtTheSourceRateUnlessConstrained) {
+  WaveFormat source = WaveFormat::Pcm(22050, 1, 8);
+  WaveFormat d;
+  ASSERT_EQ(velmora::codec::Suggest(source, {}, &d), Result::Ok);
+  EXPECT_EQ(d.formatTag, 1); EXPECT_EQ(d.bitsPerSample, 16); EXPECT_EQ(d.channels, 1);
+  EXPECT_EQ(d.samplesPerSec, 22050u); EXPECT_EQ(d.blockAlign, 2); EXPECT_EQ(d.avgBytesPerSec, 44100u);
+
+  SuggestConstraints resample;
+  resample.bitsPerSample = 16;
+  resample.samplesPerSec = 44100;
+  ASSERT_EQ(velmora::codec::Suggest(source, resample, &d), Result::Ok);
+  EXPECT_EQ(d.samplesPerSec, 44100u); EXPECT_EQ(d.channels, 1); EXPECT_EQ(d.blockAlign, 2);
+
+  WaveFormat six = WaveFormat::Pcm(48000, 6, 16);
+  ASSERT_EQ(velmora::codec::Suggest(six, {}, &d), Result::Ok);
+  EXPECT_EQ(d.channels, 2) << "more than two channels are mixed down to stereo";
+
+  WaveFormat nonsense = source;
+  nonsense.formatTag = 0x7A7A;
+  EXPECT_EQ(velmora::codec::Suggest(nonsense, {}, &d), Result::NotSupported);
+  WaveFormat silent = source;
+  silent.channels = 0;
+  EXPECT_EQ(velmora::codec::Suggest(silent, {}, &d), Result::BadFormat);
+  SuggestConstraints badBits;
+  badBits.bitsPerSample = 12;
+  EXPECT_EQ(velmora::codec::Suggest(source, badBits, &d), Result::NotSupported);
+}
+
+TEST(StreamOpen, RefusesWhatItCannotConvert) {
+  struct Case {
+    const char* what;
+    WaveFormat source;
+    WaveFormat destination;
+    Result expected;
+  };
+  WaveFormat nonsense = WaveFormat::Pcm(44100, 2, 16);
+  nonsense.formatTag = 0x7A7A;
+  WaveFormat oddPcm = WaveFormat::Pcm(44100, 2, 16);
+  oddPcm.bitsPerSample = 12;
+  oddPcm.blockAlign = 3;  // 12 bits in 1.5-byte slots: no decoder
+  WaveFormat shortExtensible = WaveFormat::Pcm(44100, 2, 16);
+  shortExtensible.formatTag = velmora::codec::kFormatExtensible;
+  shortExtensible.extra = {1, 2, 3};
+  WaveFormat zeroRate = WaveFormat::Pcm(44100, 2, 16);
+  zeroRate.samplesPerSec = 0;
+  WaveFormat imaWithoutBlock = WaveFormat::Pcm(22050, 1, 4);
+  imaWithoutBlock.formatTag = 0x11;
+  imaWithoutBlock.blockAlign = 0;
+  WaveFormat floatDest = WaveFormat::Pcm(44100, 2, 32);
+  floatDest.formatTag = 3;
+  const WaveFormat cd = WaveFormat::Pcm(44100, 2, 16);
+  const Case cases[] = {
+      {"nonsense tag", nonsense, cd, Result::NotSupported},
+      {"12-bit slots", oddPcm, cd, Result::NotSupported},
+      {"short extensible", shortExtensible, cd, Result::BadFormat},
+      {"zero rate", zeroRate, cd, Result::BadFormat},
+      {"ADPCM without block align", imaWithoutBlock, cd, Result::NotSupported},
+      {"float destination", cd, floatDest, Result::NotSupported},
+      {"24-bit destination", cd, WaveFormat::Pcm(44100, 2, 24), Result::NotSupported},
+      {"six-channel destination", cd, WaveFormat::Pcm(44100, 6, 16), Result::NotSupported},
+  };
+  for (const Case& c : cases) {
+    Result result = Result::Ok;
+    EXPECT_EQ(Stream::Open(c.source, c.destination, &result), nullptr) << c.what;
+    EXPECT_EQ(result, c.expected) << c.what << ": " << velmora::codec::ResultText(result);
+  }
+}
+
+// One reference signal in every format sox writes, at several rates and channel
+// counts: the conversion equals sox's own decode of the file, whatever the block size.
+struct FormatCase {
+  const char* name;
+  std::vector<std::string> soxEncoding;
+  // Lossless formats decode sample for sample as sox does; lossy ones agree with sox's
+  // decoder to within this many dB (the two decoders round differently).
+  double minAgreementDb;
+  double minSnrDb;  // against the 16-bit signal the file was made from
+  bool only8kMono;
+};
+constexpr double kExact = -1;
+// FFmpeg's MS ADPCM decoder rounds its predictor differently from sox's and measures
+// up to 4 dB below it on noisy material at 44.1/48 kHz.
+constexpr double kLossyMarginDb = 6.0;
+
+class FormatTable : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatTable, MatchesTheReferenceDecodeForEveryBlockSize) {
+  const FormatCase& format = GetParam();
+  ts::TempDir dir;
+  const uint32_t rates[] = {8000, 11025, 22050, 44100, 48000};
+  for (const uint32_t rate : rates) {
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+      if (format.only8kMono && (rate != 8000 || channels != 1)) continue;
+      const std::string label = std::string(format.name) + " " + std::to_string(rate) + " Hz " +
+                                std::to_string(channels) + " ch";
+      const size_t frames = rate / 2 + 37;
+      const std::vector<int16_t> signal = ReferenceSignal(rate, channels, frames);
+      const auto refPath = dir / ("ref-" + std::to_string(rate) + "-" + std::to_string(channels) + ".wav");
+      const auto srcPath = dir / (std::string(format.name) + "-" + std::to_string(rate) + "-" +
+                                  std::to_string(channels) + ".wav");
+      ts::WritePcm16Wav(refPath, rate, channels, signal);
+      std::vector<std::string> argv = {"sox", "-D", refPath.string()};
+      argv.insert(argv.end(), format.soxEncoding.begin(), format.soxEncoding.end());
+      argv.push_back(srcPath.string());
+      const ts::ToolResult made = ts::RunTool(argv);
+      ASSERT_EQ(made.exitCode, 0) << label << ": " << made.err;
+
+      const auto source = Load(srcPath);
+      ASSERT_TRUE(source) << label;
+      const std::vector<int16_t> expected = SoxDecode(srcPath);
+      ASSERT_FALSE(expected.empty()) << label;
+
+      WaveFormat destination;
+      ASSERT_EQ(velmora::codec::Suggest(source->format, {}, &destination), Result::Ok) << label;
+      ASSERT_EQ(destination.channels, channels) << label;
+      ASSERT_EQ(destination.samplesPerSec, rate) << label;
+      Result result = Result::Ok;
+      auto stream = Stream::Open(source->format, destination, &result, source->factFrames);
+      ASSERT_NE(stream, nullptr) << label << ": " << velmora::codec::ResultText(result);
+
+      const ts::Bytes whole = ConvertInBlocks(*stream, source->data, kWholeFile);
+      const std::vector<int16_t> got = ts::ToSamples(whole);
+      // The padding of the last codec block is cut to the fact chunk's frame count.
+      const size_t expectedSamples = source->factFrames >= 0
+                                         ? static_cast<size_t>(source->factFrames) * channels
+                                         : expected.size();
+      EXPECT_EQ(got.size(), expectedSamples) << label << ": sample count";
+      if (format.minAgreementDb == kExact) {
+        const ts::Difference diff = ts::Compare(got, expected);
+        EXPECT_EQ(diff.maxAbs, 0) << label << ": first mismatch at sample " << diff.firstMismatch;
+      } else {
+        EXPECT_GE(SnrDb(expected, got), format.minAgreementDb) << label << ": differs from sox";
+        EXPECT_GE(SnrDb(signal, got), SnrDb(signal, expected) - kLossyMarginDb)
+            << label << ": noticeably worse than sox's decode";
+      }
+      EXPECT_GE(SnrDb(signal, got), format.minSnrDb) << label << ": against the signal";
+
+      for (const size_t block : {size_t{16384}, size_t{4093}, size_t{333}}) {
+        const ts::Bytes pieces = ConvertInBlocks(*stream, source->data, block);
+        EXPECT_EQ(pieces, whole) << label << ": blocks of " << block << " bytes differ from one call";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FormatTable,
+    ::testing::Values(
+        FormatCase{"u8", {"-e", "unsigned-integer", "-b", "8"}, kExact, 35.0, false},
+        FormatCase{"s16", {"-e", "signed-integer", "-b", "16"}, kExact, 90.0, false},
+        FormatCase{"s24", {"-e", "signed-integer", "-b", "24"}, kExact, 90.0, false},
+        FormatCase{"s32", {"-e", "signed-integer", "-b", "32"}, kExact, 90.0, false},
+        FormatCase{"float", {"-e", "floating-point", "-b", "32"}, kExact, 90.0, false},
+        FormatCase{"alaw", {"-e", "a-law"}, kExact, 30.0, false},
+        FormatCase{"ulaw", {"-e", "u-law"}, kExact, 30.0, false},
+        FormatCase{"ima", {"-e", "ima-adpcm"}, 25.0, 15.0, false},
+        FormatCase{"msadpcm", {"-e", "ms-adpcm"}, 25.0, 15.0, false},
+        FormatCase{"gsm", {"-e", "gsm-full-rate"}, 25.0, 5.0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
