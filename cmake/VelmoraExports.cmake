@@ -1,9 +1,10 @@
-# velmora_export_check(<library target> <names file> [ENFORCE])
+# velmora_export_check(<library target> <names file> [ENFORCE] [PENDING <names file>])
 # Adds a test that compares the library's exported dynamic symbols with the names
 # listed in <names file> (one per line, '#' starts a comment). Without ENFORCE the
-# test reports missing names and passes; with it, any missing or extra name fails.
+# test reports missing names and passes; with it, any missing or extra name fails,
+# except that names listed in the PENDING file (families not built yet) may be missing.
 function(velmora_export_check target names_file)
-  cmake_parse_arguments(ARG "ENFORCE" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "ENFORCE" "PENDING" "" ${ARGN})
   if(NOT VELMORA_TESTS)
     return()
   endif()
@@ -13,7 +14,7 @@ function(velmora_export_check target names_file)
   endif()
   add_test(NAME ${target}.exports
     COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-exports.sh
-            $<TARGET_FILE:${target}> ${names_file} ${enforce})
+            $<TARGET_FILE:${target}> ${names_file} ${enforce} ${ARG_PENDING})
 endfunction()
 
 # Links a shared library so that nothing from its static dependencies leaks into its

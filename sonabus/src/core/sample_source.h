@@ -1,0 +1,20 @@
+// The pull interface every processing object of the library implements.
+#pragma once
+
+#include <cstdint>
+
+namespace sonabus {
+
+class SampleSource {
+ public:
+  virtual ~SampleSource() = default;
+  // Fills `buffer` with up to `bytes` bytes of CD-format audio; a short count tells the
+  // sink the source is running out, 0 that nothing more comes.
+  virtual uint32_t Read(uint8_t* buffer, uint32_t bytes) = 0;
+  // Back to the start: clears the object's own history, then rewinds its sources.
+  virtual void Rewind() = 0;
+  // Positions the chain at `frame` counted from the start.
+  virtual void Seek(uint32_t frame) = 0;
+};
+
+}  // namespace sonabus

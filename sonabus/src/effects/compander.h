@@ -1,0 +1,22 @@
+// Compander: above the threshold the level grows by 1/ratio, with a per-block gain ramp.
+#pragma once
+
+#include "core/effect.h"
+#include "dsp/peak_ramp.h"
+
+namespace sonabus {
+
+class Compander : public Effect {
+ public:
+  Param threshold{700};  // thousandths of full scale
+  Param ratio{1500};     // thousandths
+  uint32_t Read(uint8_t* buffer, uint32_t bytes) override;
+
+ protected:
+  void ResetHistory() override { memory_ = PeakMemory{}; }
+
+ private:
+  PeakMemory memory_;
+};
+
+}  // namespace sonabus

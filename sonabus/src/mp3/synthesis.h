@@ -1,0 +1,27 @@
+// The polyphase synthesis filter bank: 32 subband samples in, 32 PCM samples out per
+// time slot, through a 32-point cosine transform and the 512-tap window.
+#pragma once
+
+#include <cstdint>
+
+namespace sonabus::mp3 {
+
+constexpr int kSubbands = 32;
+constexpr int kTimeSlots = 18;
+
+class SynthesisFilter {
+ public:
+  void Reset();
+  // Runs the 18 time slots of one granule; writes 576 samples to out, each `stride`
+  // values apart, rounded and clipped to 16 bits.
+  void Run(const float (*slots)[kSubbands], int16_t* out, int stride);
+
+ private:
+  alignas(32) float v_[16][64] = {};  // the 16 most recent V vectors, a ring
+  int newest_ = 0;
+};
+
+// The 32-point DCT-II (X[i] = sum S[k] cos((2k+1) i pi / 64)), exposed for its test.
+void Dct32(const float* in, float* out);
+
+}  // namespace sonabus::mp3
