@@ -119,7 +119,9 @@ class FfmpegStream final : public Stream {
   }
 
   uint64_t BlockDuration() const {
-    if (description_.sampleAligned || source_.blockAlign <= 1) return 0;
+    // Frame-parsed streams (MPEG audio) pack several frames into a "block"; they get the
+    // per-byte bound instead.
+    if (description_.sampleAligned || useParser_ || source_.blockAlign <= 1) return 0;
     AVCodecParameters* parameters = avcodec_parameters_alloc();
     if (parameters == nullptr) return 0;
     int duration = 0;
@@ -282,6 +284,11 @@ class FfmpegStream final : public Stream {
     resamplerFormat_ = frame->format;
     resamplerRate_ = frame->sample_rate;
     if (allocated < 0 || !resampler_) return Result::NoMemory;
+    // Mono goes to both sides at full level, not at the -3 dB of a centre speaker.
+    if (inLayout.nb_channels == 1 && destination_.channels == 2) {
+      const double bothSides[2] = {1.0, 1.0};
+      if (swr_set_matrix(resampler_.get(), bothSides, 1) < 0) return Result::NotSupported;
+    }
     if (swr_init(resampler_.get()) < 0) {
       resampler_.reset();
       return Result::NotSupported;

@@ -289,3 +289,161 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<Stream> OpenPcm(const WaveFormat& source, const WaveFormat& destination) {
+  Result result = Result::Ok;
+  auto stream = Stream::Open(source, destination, &result);
+  EXPECT_NE(stream, nullptr) << velmora::codec::ResultText(result);
+  return stream;
+}
+
+TEST(Resampling, UpsamplingKeepsTheToneAndSuppressesImages) {
+  constexpr uint32_t kFrom = 22050, kTo = 44100;
+  struct Case { double hz; double imageHz; };
+  for (const Case c : {Case{1000.0, kFrom - 1000.0}, Case{5000.0, kFrom - 5000.0}}) {
+    const std::vector<int16_t> tone = ts::Tone(c.hz, kFrom, 1, kFrom, 0.5);
+    auto stream = OpenPcm(WaveFormat::Pcm(kFrom, 1, 16), WaveFormat::Pcm(kTo, 1, 16));
+    ASSERT_NE(stream, nullptr);
+    const ts::Bytes whole = ConvertInBlocks(*stream, ts::ToBytes(tone), kWholeFile);
+    const std::vector<int16_t> out = ts::ToSamples(whole);
+    EXPECT_NEAR(static_cast<double>(out.size()), 2.0 * tone.size(), 2.0) << c.hz << " Hz";
+    // Skip the filter's settling at both ends.
+    const std::vector<int16_t> middle(out.begin() + 2000, out.end() - 2000);
+    EXPECT_NEAR(ts::EstimateFrequency(middle, 1, 0, kTo), c.hz, c.hz * 0.002) << c.hz << " Hz";
+    const double level = ts::ToneAmplitude(middle, 1, 0, kTo, c.hz);
+    EXPECT_NEAR(ts::ToDecibels(level / 0.5), 0.0, 0.2) << c.hz << " Hz: level changed";
+    const double image = ts::ToneAmplitude(middle, 1, 0, kTo, c.imageHz);
+    EXPECT_LT(ts::ToDecibels(image / level), -60.0) << "image of " << c.hz << " Hz";
+    for (const size_t block : {size_t{16384}, size_t{999}}) {
+      EXPECT_EQ(ConvertInBlocks(*stream, ts::ToBytes(tone), block), whole)
+          << c.hz << " Hz in blocks of " << block;
+    }
+  }
+}
+
+TEST(Destination, EightBitMonoFromSixteenBitStereo) {
+  // Left carries a constant, right its negative half: the mono mix is their average.
+  constexpr size_t kFrames = 1000;
+  std::vector<int16_t> stereo(kFrames * 2);
+  for (size_t i = 0; i < kFrames; ++i) {
+    stereo[i * 2] = 12800;
+    stereo[i * 2 + 1] = -6400;
+  }
+  auto stream = OpenPcm(WaveFormat::Pcm(44100, 2, 16), WaveFormat::Pcm(44100, 1, 8));
+  ASSERT_NE(stream, nullptr);
+  const ts::Bytes out = ConvertInBlocks(*stream, ts::ToBytes(stereo), 4000);
+  ASSERT_EQ(out.size(), kFrames);
+  // (12800 - 6400) / 2 = 3200 -> 3200 / 256 = 12.5 above the unsigned midpoint 128.
+  for (size_t i = 0; i < out.size(); ++i) {
+    ASSERT_NEAR(out[i], 128 + 12.5, 1.0) << "frame " << i;
+  }
+}
+
+TEST(Destination, ChannelsAreSpreadToStereo) {
+  const std::vector<int16_t> mono = ts::Tone(440, 8000, 1, 800, 0.25);
+  auto stream = OpenPcm(WaveFormat::Pcm(8000, 1, 16), WaveFormat::Pcm(8000, 2, 16));
+  ASSERT_NE(stream, nullptr);
+  const std::vector<int16_t> out = ts::ToSamples(ConvertInBlocks(*stream, ts::ToBytes(mono), 100));
+  ASSERT_EQ(out.size(), mono.size() * 2);
+  for (size_t i = 0; i < mono.size(); ++i) {
+    ASSERT_EQ(out[i * 2], out[i * 2 + 1]) << "frame " << i;
+    ASSERT_NEAR(out[i * 2], mono[i], 1) << "frame " << i;
+  }
+}
+
+TEST(Convert, StartFlagBeginsAFreshStream) {
+  // A stream converted twice, the second time after a half-fed first run, gives the same
+  // output: the start flag drops carried bytes and the resampler's history.
+  const std::vector<int16_t> tone = ts::Tone(300, 11025, 1, 5000, 0.5);
+  const ts::Bytes data = ts::ToBytes(tone);
+  auto stream = OpenPcm(WaveFormat::Pcm(11025, 1, 16), WaveFormat::Pcm(44100, 1, 16));
+  ASSERT_NE(stream, nullptr);
+  const ts::Bytes first = ConvertInBlocks(*stream, data, kWholeFile);
+  ts::Bytes scratch(stream->DestinationSize(1001));
+  size_t produced = 0;
+  ASSERT_EQ(stream->Convert(data.data(), 1001, kConvertStart | kConvertBlockAlign,
+                            scratch.data(), &produced),
+            Result::Ok);
+  EXPECT_EQ(ConvertInBlocks(*stream, data, 2048), first);
+}
+
+TEST(Convert, EmptyAndDamagedDataFailCleanly) {
+  // IMA ADPCM, MS ADPCM and MPEG audio records with random data: no crash, no
+  // overrun, and an empty end call produces nothing.
+  WaveFormat ima = WaveFormat::Pcm(22050, 2, 4);
+  ima.formatTag = 0x11;
+  ima.blockAlign = 1024;
+  ima.extra = {0xF9, 0x03};  // 1017 samples per block
+  WaveFormat ms = WaveFormat::Pcm(22050, 1, 4);
+  ms.formatTag = 0x02;
+  ms.blockAlign = 512;
+  ms.extra = {0xF4, 0x03, 0x07, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0xFF,
+              0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x40, 0x00, 0xF0, 0x00, 0x00, 0x00,
+              0xCC, 0x01, 0x30, 0xFF, 0x88, 0x01, 0x18, 0xFF};
+  WaveFormat mpeg = WaveFormat::Pcm(44100, 2, 0);
+  mpeg.formatTag = 0x55;
+  mpeg.blockAlign = 1;
+  const std::vector<int16_t> noise = ts::Noise(99, 1, 20000, 1.0);
+  const ts::Bytes garbage = ts::ToBytes(noise);
+  for (const WaveFormat& format : {ima, ms, mpeg}) {
+    WaveFormat destination;
+    ASSERT_EQ(velmora::codec::Suggest(format, {}, &destination), Result::Ok) << format.formatTag;
+    Result result = Result::Ok;
+    auto stream = Stream::Open(format, destination, &result);
+    ASSERT_NE(stream, nullptr) << format.formatTag << ": " << velmora::codec::ResultText(result);
+    size_t produced = 1;
+    ts::Bytes out(stream->DestinationSize(0) + 1);
+    EXPECT_EQ(stream->Convert(nullptr, 0, kConvertStart | kConvertEnd, out.data(), &produced),
+              Result::Ok);
+    EXPECT_EQ(produced, 0u) << format.formatTag << ": output from nothing";
+    for (const size_t block : {size_t{16384}, size_t{777}}) {
+      size_t offset = 0;
+      bool first = true;
+      while (offset < garbage.size()) {
+        const size_t n = std::min(block, garbage.size() - offset);
+        uint32_t flags = kConvertBlockAlign | (first ? kConvertStart : 0u) |
+                         (offset + n == garbage.size() ? kConvertEnd : 0u);
+        out.assign(stream->DestinationSize(n), 0);
+        const Result r = stream->Convert(garbage.data() + offset, n, flags, out.data(), &produced);
+        EXPECT_TRUE(r == Result::Ok || r == Result::ConvertError) << velmora::codec::ResultText(r);
+        EXPECT_LE(produced, out.size());
+        offset += n;
+        first = false;
+      }
+    }
+  }
+}
+
+TEST(Convert, MpegAudioInsideWav) {
+  if (!ts::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+  ts::TempDir dir;
+  const std::vector<int16_t> tone = ts::Tone(1000, 44100, 2, 44100, 0.5);
+  ts::WritePcm16Wav(dir / "tone.wav", 44100, 2, tone);
+  const ts::ToolResult made = ts::RunTool({"ffmpeg", "-v", "error", "-y", "-i",
+                                           (dir / "tone.wav").string(), "-c:a", "libmp3lame",
+                                           "-b:a", "128k", "-f", "wav",
+                                           (dir / "mp3.wav").string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const auto source = Load(dir / "mp3.wav");
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->format.formatTag, 0x55);
+  WaveFormat destination;
+  ASSERT_EQ(velmora::codec::Suggest(source->format, {}, &destination), Result::Ok);
+  auto stream = Stream::Open(source->format, destination);
+  ASSERT_NE(stream, nullptr);
+  const ts::Bytes whole = ConvertInBlocks(*stream, source->data, kWholeFile);
+  const std::vector<int16_t> out = ts::ToSamples(whole);
+  // The decoder adds its delay and the encoder's padding: about one second still.
+  EXPECT_NEAR(static_cast<double>(out.size()) / 2, 44100.0, 3000.0);
+  ASSERT_GT(out.size(), 20000u);
+  const std::vector<int16_t> middle(out.begin() + 10000, out.end() - 10000);
+  EXPECT_NEAR(ts::EstimateFrequency(middle, 2, 0, 44100), 1000.0, 2.0);
+  EXPECT_NEAR(ts::ToDecibels(ts::ToneAmplitude(middle, 2, 1, 44100, 1000.0) / 0.5), 0.0, 0.5);
+  for (const size_t block : {size_t{16384}, size_t{417}}) {
+    EXPECT_EQ(ConvertInBlocks(*stream, source->data, block), whole) << "blocks of " << block;
+  }
+}
+
+}  // namespace
