@@ -171,7 +171,10 @@ void HybridFilterBank::Run(const GranuleInfo& g, const ScaleFactorBands& bands,
       std::memcpy(out, overlap_[sb], sizeof(out));
       std::memset(overlap_[sb], 0, sizeof(overlap_[sb]));
     } else if (sb < longSubbands) {
-      LongBlock(t, xr + sb * kLines, shortBlocks ? 0 : g.blockType, overlap_[sb], out);
+      // The two lowest subbands of a block with the mixed flag take the normal window,
+      // whatever the block type.
+      const bool normal = shortBlocks || (g.mixedBlock && sb < 2);
+      LongBlock(t, xr + sb * kLines, normal ? 0 : g.blockType, overlap_[sb], out);
     } else {
       ShortBlock(t, xr + sb * kLines, overlap_[sb], out);
     }

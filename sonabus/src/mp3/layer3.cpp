@@ -146,7 +146,9 @@ void Layer3Decoder::WriteOutput(const FrameHeader& header, int16_t* pcm) {
     synthesis_[1].Run(timeSlots_[1], pcm + 1, 2);
   } else {
     // A single-channel frame in a two-channel stream: the same samples on both sides.
-    synthesis_[1].Run(timeSlots_[0], pcm + 1, 2);
+    // The right channel's filter memory is left as the last two-channel frame left it,
+    // as a decoder of the frame's own single channel does.
+    for (int i = 0; i < kTimeSlots * kSubbands; ++i) pcm[2 * i + 1] = pcm[2 * i];
   }
 }
 
