@@ -1,0 +1,75 @@
+#include "player/converter.h"
+
+namespace velmora::mp3codec {
+
+Converter& Converter::Instance() {
+  static Converter converter;
+  return converter;
+}
+
+Converter::~Converter() { Stop(); }
+
+int32_t Converter::Start(const std::string& source, const std::string& destination) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A conversion still running is ended first, so its thread never outlives its state.
+  stopRequested_ = 1;
+  JoinFinishedThread();
+
+  OpenedSource opened = OpenMpegSource(source, false);
+  switch (opened.failure) {
+    case OpenFailure::kNone: break;
+    case OpenFailure::kCreate: return kCannotCreateDecoder;
+    case OpenFailure::kAttach: return kCannotAttachSource;
+    case OpenFailure::kOpen: return kCannotOpenSource;
+  }
+  source_ = std::move(opened.source);
+  // A destination that cannot be created is not an error here: the first write fails
+  // on the thread and the conversion ends at once.
+  output_ = FileOutput::Open(destination, source_->Format());
+  consumedBytes_ = source_->ConsumedBytes();
+  totalBytes_ = source_->TotalBytes();
+  lastResult_ = kDecoderOk;
+  stopRequested_ = 0;
+  exists_ = true;
+  // A lambda keeps the thread's state type local to the library (no exported typeinfo).
+  thread_ = std::thread([this] { Run(); });
+  return kStarted;
+}
+
+int32_t Converter::Stop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopRequested_ = 1;
+  JoinFinishedThread();
+  return 0;
+}
+
+int32_t Converter::Status() const {
+  if (!exists_) return kNoConversion;
+  const uint64_t total = totalBytes_;
+  if (total == 0) return kNoConversion;
+  // 64-bit so files beyond 42 MB do not overflow the percentage.
+  return static_cast<int32_t>(consumedBytes_.load() * 100 / total);
+}
+
+void Converter::JoinFinishedThread() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void Converter::Run() {
+  std::vector<int16_t> pcm;
+  int32_t result = kDecoderOk;
+  while (stopRequested_ == 0) {
+    result = source_->DecodeFrame(&pcm);
+    if (result != kDecoderOk) break;
+    result = output_ ? output_->Write(pcm) : kOutputError;
+    if (result != kDecoderOk) break;
+    consumedBytes_ = source_->ConsumedBytes();
+  }
+  lastResult_ = result;
+  // Marked gone first, so a status call never reads a conversion being released.
+  exists_ = false;
+  output_.reset();
+  source_.reset();
+}
+
+}  // namespace velmora::mp3codec

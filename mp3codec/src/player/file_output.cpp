@@ -1,0 +1,103 @@
+#include "player/file_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace velmora::mp3codec {
+namespace {
+
+constexpr char kWavPrefix[] = "wav:";
+constexpr char kRawPrefix[] = "raw:";
+constexpr char kStandardOutput[] = "-";
+constexpr uint32_t kWavHeaderBytes = 44;
+constexpr uint16_t kBitsPerSample = 16;
+constexpr uint64_t kMaxRiffData = 0xFFFFFFFFull - (kWavHeaderBytes - 8);
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+FileOutput::FileOutput(int fd, bool ownsFd, bool wavHeader, const StreamFormat& format)
+    : fd_(fd), ownsFd_(ownsFd), wavHeader_(wavHeader), format_(format) {}
+
+std::unique_ptr<FileOutput> FileOutput::Open(const std::string& destination,
+                                             const StreamFormat& format) {
+  if (destination == kStandardOutput) {
+    return std::unique_ptr<FileOutput>(new FileOutput(STDOUT_FILENO, false, false, format));
+  }
+  bool wav = false;
+  std::string path = destination;
+  if (StartsWith(destination, kWavPrefix)) {
+    wav = true;
+    path = destination.substr(std::strlen(kWavPrefix));
+  } else if (StartsWith(destination, kRawPrefix)) {
+    path = destination.substr(std::strlen(kRawPrefix));
+  }
+  if (path.empty()) return nullptr;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<FileOutput> output(new FileOutput(fd, true, wav, format));
+  // The header is written now with empty sizes and completed on close.
+  if (wav && !output->WriteWavHeader(0)) return nullptr;
+  return output;
+}
+
+FileOutput::~FileOutput() {
+  if (wavHeader_ && lseek(fd_, 0, SEEK_SET) == 0) WriteWavHeader(dataBytes_);
+  if (ownsFd_) close(fd_);
+}
+
+int32_t FileOutput::Write(const std::vector<int16_t>& samples) {
+  if (samples.empty()) return kDecoderOk;
+  if (!WriteAll(samples.data(), samples.size() * sizeof(int16_t))) return kOutputError;
+  dataBytes_ += samples.size() * sizeof(int16_t);
+  return kDecoderOk;
+}
+
+bool FileOutput::WriteAll(const void* data, size_t bytes) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (bytes > 0) {
+    const ssize_t written = write(fd_, p, bytes);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    p += written;
+    bytes -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool FileOutput::WriteWavHeader(uint64_t dataBytes) {
+  // Sizes beyond what RIFF can hold are capped; the samples themselves stay in the file.
+  const auto data = static_cast<uint32_t>(std::min(dataBytes, kMaxRiffData));
+  const uint16_t blockAlign = static_cast<uint16_t>(format_.channels * kBitsPerSample / 8);
+  uint8_t header[kWavHeaderBytes];
+  std::memcpy(header, "RIFF", 4);
+  Put32(header + 4, data + kWavHeaderBytes - 8);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  Put32(header + 16, 16);
+  Put16(header + 20, 1);  // PCM
+  Put16(header + 22, format_.channels);
+  Put32(header + 24, format_.sampleRate);
+  Put32(header + 28, format_.sampleRate * blockAlign);
+  Put16(header + 32, blockAlign);
+  Put16(header + 34, kBitsPerSample);
+  std::memcpy(header + 36, "data", 4);
+  Put32(header + 40, data);
+  return WriteAll(header, sizeof header);
+}
+
+}  // namespace velmora::mp3codec

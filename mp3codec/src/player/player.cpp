@@ -1,0 +1,141 @@
+#include "player/player.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace velmora::mp3codec {
+namespace {
+
+constexpr int32_t kSampleFormat16Bit = 16;
+constexpr int kDefaultMixer = 0;
+
+}  // namespace
+
+Player& Player::Instance() {
+  static Player* player = new Player();
+  return *player;
+}
+
+int32_t Player::Init(const std::string& path) {
+  std::lock_guard<std::mutex> api(apiMutex_);
+  Release();
+
+  OpenedSource opened = OpenPlayableSource(path, true);
+  if (opened.failure == OpenFailure::kCreate) return kCannotCreateDecoder;
+  if (opened.failure != OpenFailure::kNone) return kCannotOpen;
+  const StreamFormat format = opened.source->Format();
+  std::unique_ptr<SoundOutput> output = SoundOutput::Open(format.sampleRate, format.channels);
+  if (!output) {
+    PrintDecoderError(ErrorSource::kOutput, kOutputError, "cannot open the sound output", "");
+    return kCannotOpen;
+  }
+  if (audio::Mixer::DeviceCount() > 0) mixer_ = audio::Mixer::Open(kDefaultMixer);
+
+  source_ = std::move(opened.source);
+  output_ = std::move(output);
+  equalizer_.reset();
+  control_.sampleFormat = kSampleFormat16Bit;
+  control_.sampleRate = static_cast<int32_t>(format.sampleRate);
+  control_.channels = format.channels;
+  control_.outputPorts = kAllOutputPorts;
+
+  playDuration_ = source_->DurationMs();
+  playPosition_ = 0;
+  paused_ = 1;
+  stopRequested_ = 0;
+  threadRunning_ = true;
+  // A lambda keeps the thread's state type local to the library (no exported typeinfo).
+  thread_ = std::thread([this] { Run(); });
+  return kReady;
+}
+
+void Player::Run() {
+  std::vector<int16_t> pcm;
+  int32_t result = kDecoderOk;
+  for (;;) {
+    if (paused_ != 1) {
+      {
+        std::lock_guard<std::mutex> decoder(decoderMutex_);
+        result = source_->DecodeFrame(&pcm);
+        // Stored under the decoder lock so a seek's position is never overwritten by
+        // the frame decoded before it.
+        if (result == kDecoderOk) {
+          playPosition_ = static_cast<int32_t>(source_->PositionFraction() * 100.0);
+        }
+      }
+      if (result == kDecoderOk) output_->Write(pcm, stopRequested_);
+    }
+    if (stopRequested_ == 1) break;
+    if (result == kEndOfStream) {
+      // The stream has ended when its last sound has played, not when it was decoded.
+      output_->Drain(stopRequested_);
+      break;
+    }
+    if (result != kDecoderOk && result != kFrameSkipped) break;
+    if (paused_ == 1) {
+      std::unique_lock<std::mutex> lock(wakeMutex_);
+      wake_.wait(lock, [this] { return paused_ != 1 || stopRequested_ == 1; });
+    }
+  }
+  threadRunning_ = false;
+}
+
+int32_t Player::Restart() {
+  std::lock_guard<std::mutex> api(apiMutex_);
+  if (!source_) return kNoDecoder;
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    paused_ = 0;
+  }
+  wake_.notify_all();
+  output_->Restart();
+  return kDecoderOk;
+}
+
+int32_t Player::Pause() {
+  std::lock_guard<std::mutex> api(apiMutex_);
+  if (!source_) return kNoDecoder;
+  output_->Pause();
+  return kDecoderOk;
+}
+
+int32_t Player::SetPosition(int32_t percent) {
+  std::lock_guard<std::mutex> api(apiMutex_);
+  if (!source_) return kNoDecoder;
+  percent = std::clamp(percent, 0, 100);
+  std::lock_guard<std::mutex> decoder(decoderMutex_);
+  playPosition_ = percent;
+  return source_->SeekFraction(percent * 0.01);
+}
+
+int32_t Player::Position() const { return threadRunning_ ? playPosition_.load() : kNotPlaying; }
+
+int32_t Player::DeInit() {
+  std::lock_guard<std::mutex> api(apiMutex_);
+  Release();
+  return 0;
+}
+
+void Player::Release() {
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    stopRequested_ = 1;
+  }
+  wake_.notify_all();
+  if (output_) {
+    output_->Mute();
+    output_->Pause();
+    output_->Reset();
+    output_->Unmute();
+    output_->Wake();
+  }
+  if (thread_.joinable()) thread_.join();
+  threadRunning_ = false;
+  // The equaliser copy belongs to the decoder and goes with it.
+  equalizer_.reset();
+  output_.reset();
+  source_.reset();
+  mixer_.reset();
+}
+
+}  // namespace velmora::mp3codec
