@@ -1,6 +1,9 @@
 // VELMORA_ENCODER: program entry.
+#include "frame/artwork.h"
+#include "frame/startup.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +29,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  QLabel window("VELMORA MP3 Encoder");
-  window.show();
-  return app.exec();
+  QApplication::setApplicationName(QStringLiteral("VELMORA_ENCODER"));
+  QApplication::setOrganizationName(QStringLiteral("VELMORA"));
+  QApplication::setDesktopFileName(QStringLiteral("velmora-encoder"));
+  QApplication::setWindowIcon(QIcon(velmora::ProgramIcon(64)));
+  if (velmora::RunStartUp() != velmora::StartupOutcome::MainWindowShown) return 1;
+  const int code = app.exec();
+  velmora::DestroyProgramWindows();
+  return code;
 }

@@ -1,0 +1,69 @@
+// Start-up: the splash window frmStartUp with its checks (display, codec library, media
+// layer, single instance), the wait with F12 for the log, settings, sound card check,
+// drive inventory, the hidden mixer window and then the main window.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+
+namespace velmora {
+
+class frmStartUp : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit frmStartUp(QWidget* parent = nullptr);
+
+  QLabel* picBack;
+  QLabel* lblVersionNumber;
+  QLabel* lblStatus;
+  // Key code of the last key pressed while the splash was up (0: none).
+  int lastKey = 0;
+
+  // Places the status label at the right and bottom edges of the picture.
+  void PlaceStatus();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+enum class StartupOutcome {
+  MainWindowShown,
+  DisplayCheckFailed,
+  CodecLibraryMissing,
+  AlreadyRunning,
+};
+
+struct StartupTiming {
+  int rounds = 20;          // rounds of the splash wait
+  int roundSleepMs = 150;   // sleep of each round
+  int finalSleepMs = 500;   // sleep after the rounds
+};
+
+// Width at least 800 pixels and more than 8 bits per pixel.
+bool DisplayMeetsMinimum(int widthPixels, int depthBits);
+
+// Checks the codec library and the media layer; sets *codecMissing when the library is
+// not where the program loads it from (after telling the user). Always answers 0.
+int16_t CheckSystemFiles(bool* codecMissing);
+
+// Where the single-instance lock lives.
+QString SingleInstanceLockPath();
+void ReleaseSingleInstance();
+
+// Runs the start-up sequence. `makeMainWindow` creates the main window (frmDecoder by
+// default). On MainWindowShown the main window is up; otherwise the caller ends the process.
+StartupOutcome RunStartUp(const StartupTiming& timing = {},
+                          std::function<QWidget*()> makeMainWindow = {});
+
+// The splash while start-up runs, the main window afterwards (nullptr otherwise).
+frmStartUp* SplashWindow();
+QWidget* MainWindow();
+// Deletes the main window and the mixer window (tests, orderly end).
+void DestroyProgramWindows();
+
+}  // namespace velmora
