@@ -29,7 +29,11 @@ class InputCore {
     if (closing_) return Result::NotOpen;
     if (failed_) return Result::DeviceError;
     buffer->recorded = 0;
-    queued_.push_back(buffer);
+    if (resetting_ && tlsStreamOnThisThread == this) {
+      queuedDuringReset_.push_back(buffer);  // the reset hands it back too, empty
+    } else {
+      queued_.push_back(buffer);
+    }
     wake_.notify_all();
     return Result::Ok;
   }
@@ -120,24 +124,28 @@ class InputCore {
     Deliver(lock, buffer);
   }
 
-  // Stops the device and hands back every buffer: the one being filled with what it
-  // holds, the others empty, including buffers the callback queues meanwhile.
+  // Stops the device and hands back every buffer queued before the reset: the one
+  // being filled with what it holds, the others empty; then, empty, the buffers the
+  // callback queues meanwhile. Buffers other threads queue meanwhile wait for a Start.
   void HandBackAll(std::unique_lock<std::mutex>& lock) {
     const uint64_t ticket = resetsAsked_;
     if (started_) {
       device_->Stop();
       started_ = false;
     }
-    bool first = true;
-    while (!queued_.empty()) {
-      Buffer* buffer = queued_.front();
-      queued_.pop_front();
-      buffer->recorded = first ? filledBytes_ : 0;
-      first = false;
-      filledBytes_ = 0;
+    std::deque<Buffer*> back;
+    back.swap(queued_);
+    if (!back.empty()) back.front()->recorded = filledBytes_;
+    for (size_t i = 1; i < back.size(); ++i) back[i]->recorded = 0;
+    filledBytes_ = 0;
+    resetting_ = true;
+    while (!back.empty() || !queuedDuringReset_.empty()) {
+      std::deque<Buffer*>& from = back.empty() ? queuedDuringReset_ : back;
+      Buffer* buffer = from.front();
+      from.pop_front();
       Deliver(lock, buffer);
     }
-    filledBytes_ = 0;
+    resetting_ = false;
     resetsDone_ = std::max(resetsDone_, ticket);
     done_cv_.notify_all();
   }
@@ -156,6 +164,7 @@ class InputCore {
   std::condition_variable wake_;
   std::condition_variable done_cv_;
   std::deque<Buffer*> queued_;  // front is being filled
+  std::deque<Buffer*> queuedDuringReset_;  // by the callback while a reset hands back
   uint32_t filledBytes_ = 0;    // bytes of queued_.front() filled so far
   uint64_t resetsAsked_ = 0;
   uint64_t resetsDone_ = 0;
@@ -163,6 +172,7 @@ class InputCore {
   bool closing_ = false;
   bool finished_ = false;
   bool failed_ = false;
+  bool resetting_ = false;
   std::thread thread_;
 };
 

@@ -40,7 +40,11 @@ class OutputCore {
     std::lock_guard lock(mutex_);
     if (closing_) return Result::NotOpen;
     if (failed_) return Result::DeviceError;
-    queued_.push_back(buffer);
+    if (resetting_ && tlsStreamOnThisThread == this) {
+      queuedDuringReset_.push_back(buffer);  // the reset hands it back too
+    } else {
+      queued_.push_back(buffer);
+    }
     wake_.notify_all();
     return Result::Ok;
   }
@@ -187,31 +191,31 @@ class OutputCore {
     }
   }
 
-  // Hands back every buffer, played or not, in queue order, including buffers the
-  // callback queues meanwhile; the position starts again at 0.
+  // Hands back every buffer queued before the reset, played or not, in queue order,
+  // and the buffers the callback queues meanwhile; the position starts again at 0.
+  // Buffers other threads queue meanwhile stay queued and play after the reset.
   void HandBackAll(std::unique_lock<std::mutex>& lock) {
     const uint64_t ticket = resetsAsked_;
+    std::deque<Buffer*> back;
+    for (const Played& p : played_) back.push_back(p.buffer);
+    back.insert(back.end(), queued_.begin(), queued_.end());
+    played_.clear();
+    queued_.clear();
+    written_ = 0;
+    frontFrames_ = 0;
+    position_.store(0, std::memory_order_relaxed);
+    resetting_ = true;
     lock.unlock();
     device_->Drop();
     lock.lock();
-    written_ = 0;
-    frontFrames_ = 0;
-    position_.store(0, std::memory_order_relaxed);
     devicePaused_ = false;  // a dropped device is ready again, not paused
-    while (!played_.empty() || !queued_.empty()) {
-      Buffer* buffer;
-      if (!played_.empty()) {
-        buffer = played_.front().buffer;
-        played_.pop_front();
-      } else {
-        buffer = queued_.front();
-        queued_.pop_front();
-      }
+    while (!back.empty() || !queuedDuringReset_.empty()) {
+      std::deque<Buffer*>& from = back.empty() ? queuedDuringReset_ : back;
+      Buffer* buffer = from.front();
+      from.pop_front();
       Deliver(lock, buffer);
     }
-    written_ = 0;
-    frontFrames_ = 0;
-    position_.store(0, std::memory_order_relaxed);
+    resetting_ = false;
     resetsDone_ = std::max(resetsDone_, ticket);
     done_cv_.notify_all();
   }
@@ -231,6 +235,7 @@ class OutputCore {
   std::condition_variable done_cv_;  // callers of Reset wait here
   std::deque<Buffer*> queued_;       // not yet written completely; front partly written
   std::deque<Played> played_;        // written, waiting to sound
+  std::deque<Buffer*> queuedDuringReset_;  // by the callback while a reset hands back
   uint32_t frontFrames_ = 0;         // frames of queued_.front() already written
   uint64_t written_ = 0;             // frames written since open or reset
   uint64_t resetsAsked_ = 0;
@@ -240,6 +245,7 @@ class OutputCore {
   bool closing_ = false;
   bool finished_ = false;
   bool failed_ = false;
+  bool resetting_ = false;
   std::vector<uint8_t> scratch_;  // thread only
 
   std::atomic<uint64_t> position_{0};

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -26,9 +27,11 @@ using velmora::audio::Buffer;
 
 // Sets the audio variables for the life of the object (unset when the value is empty)
 // and makes the layer read them again; the old values come back afterwards.
+using Settings = std::map<std::string, std::string>;
+
 class AudioEnvironment {
  public:
-  explicit AudioEnvironment(std::map<std::string, std::string> values) {
+  explicit AudioEnvironment(Settings values) {
     for (const char* name :
          {"VELMORA_AUDIO", "VELMORA_AUDIO_OUT", "VELMORA_AUDIO_IN", "VELMORA_AUDIO_SPEED"}) {
       const char* old = std::getenv(name);
@@ -37,6 +40,8 @@ class AudioEnvironment {
     }
     velmora::audio::detail::ReloadConfig();
   }
+  AudioEnvironment(const AudioEnvironment&) = delete;
+  AudioEnvironment& operator=(const AudioEnvironment&) = delete;
   ~AudioEnvironment() {
     for (auto& [name, value] : saved_) Set(name, value.value_or(""));
     velmora::audio::detail::ReloadConfig();
@@ -75,14 +80,14 @@ class HandBacks {
  public:
   void Note(Buffer* buffer) {
     EXPECT_FALSE(inside_.exchange(true)) << "callback re-entered";
-    {
-      std::lock_guard lock(mutex_);
-      const auto self = std::this_thread::get_id();
-      if (thread_ == std::thread::id()) thread_ = self;
-      EXPECT_EQ(thread_, self) << "callbacks came from more than one thread";
-      order_.push_back(BufferSet::IndexOf(buffer));
-      recorded_.push_back(buffer->recorded);
-    }
+    // Everything, the wake-up included, under the lock: the waiter may destroy this
+    // object as soon as it sees the last hand-back.
+    std::lock_guard lock(mutex_);
+    const auto self = std::this_thread::get_id();
+    if (thread_ == std::thread::id()) thread_ = self;
+    EXPECT_EQ(thread_, self) << "callbacks came from more than one thread";
+    order_.push_back(BufferSet::IndexOf(buffer));
+    recorded_.push_back(buffer->recorded);
     inside_.store(false);
     changed_.notify_all();
   }
@@ -115,6 +120,30 @@ class HandBacks {
   std::thread::id thread_;
   std::atomic<bool> inside_{false};
 };
+
+// Runs `work` and ends the test program with a message when it takes longer than
+// `limit`: a deadlock shows as a failure, not as a hung test.
+template <typename Work>
+void FinishesWithin(std::chrono::milliseconds limit, const char* what, Work work) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!finished.wait_for(lock, limit, [&] { return done; })) {
+      std::fprintf(stderr, "%s did not finish within %lld ms (deadlock?)\n", what,
+                   static_cast<long long>(limit.count()));
+      std::abort();
+    }
+  });
+  work();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  finished.notify_all();
+  watchdog.join();
+}
 
 inline std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
   std::mt19937 generator(seed);
