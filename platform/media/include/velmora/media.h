@@ -62,9 +62,14 @@ class Player {
   std::unique_ptr<Impl> impl_;
 };
 
+// True when something can be played: an output device (or the virtual one) exists.
+bool PlaybackAvailable();
+
 // Plays a short sound file on its own and returns at once (fire and forget). A new call
 // replaces a sound still playing. false when the file cannot be opened or played.
 bool PlayAsync(const std::string& path);
+// True while the sound of PlayAsync is still playing.
+bool AsyncPlaying();
 // Stops the sound of PlayAsync, if any (for an orderly exit).
 void StopAsync();
 
