@@ -14,6 +14,87 @@
 // dllexport with the standard calling convention.
 #define MP3CODEC_API MP3CODEC_EXTERN_C __attribute__((visibility("default")))
 
+// ---- Encoding job, tag file names and uncooking ---------------------------------------
+
+#pragma pack(push, 1)
+
+// The 128-byte ID3v1 block as it ends an MP3 file: "TAG", then blank-padded text.
+typedef struct Id3v1Tag {
+  char tagId[3];  // "TAG"
+  char title[30];
+  char artist[30];
+  char album[30];
+  char year[4];
+  char comment[30];
+  uint8_t genre;
+} Id3v1Tag;
+
+// The parameters of one encoding job (MP3InitStream), 168 bytes, little-endian.
+typedef struct Mp3EncodeParams {
+  int32_t stereoMode;      // 0 stereo, 1 joint stereo, 2 joint stereo with mid/side forced, 3 mono
+  int32_t bitRate;         // kbps: the constant bit rate, or the VBR minimum
+  int32_t maxBitRate;      // kbps: VBR maximum; equal to bitRate selects constant bit rate
+  int32_t quality;         // encoder quality 0..9, 0 best
+  int32_t privateBit;      // nonzero: private bit in every frame header
+  int32_t crc;             // nonzero: frames protected by a CRC
+  int32_t copyright;       // nonzero: copyright bit
+  int32_t original;        // nonzero: original bit
+  int32_t writeVbrHeader;  // exactly 1: write the Xing VBR header (VBR only)
+  int32_t vbrQuality;      // VBR quality 0..9, 0 best
+  Id3v1Tag tag;            // appended to the MP3 file when it begins with "TAG"
+} Mp3EncodeParams;
+
+// The first 18 bytes of a WAV file's fmt chunk body, in the file's layout.
+typedef struct WaveFormatInfo {
+  uint16_t wFormatTag;
+  uint16_t nChannels;
+  uint32_t nSamplesPerSec;
+  uint32_t nAvgBytesPerSec;
+  uint16_t nBlockAlign;
+  uint16_t wBitsPerSample;
+  uint16_t cbSize;
+} WaveFormatInfo;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+#include <cstddef>
+static_assert(sizeof(Id3v1Tag) == 128);
+static_assert(offsetof(Id3v1Tag, title) == 3 && offsetof(Id3v1Tag, artist) == 33);
+static_assert(offsetof(Id3v1Tag, album) == 63 && offsetof(Id3v1Tag, year) == 93);
+static_assert(offsetof(Id3v1Tag, comment) == 97 && offsetof(Id3v1Tag, genre) == 127);
+static_assert(sizeof(Mp3EncodeParams) == 168);
+static_assert(offsetof(Mp3EncodeParams, bitRate) == 4 && offsetof(Mp3EncodeParams, maxBitRate) == 8);
+static_assert(offsetof(Mp3EncodeParams, quality) == 12 && offsetof(Mp3EncodeParams, privateBit) == 16);
+static_assert(offsetof(Mp3EncodeParams, crc) == 20 && offsetof(Mp3EncodeParams, copyright) == 24);
+static_assert(offsetof(Mp3EncodeParams, original) == 28);
+static_assert(offsetof(Mp3EncodeParams, writeVbrHeader) == 32);
+static_assert(offsetof(Mp3EncodeParams, vbrQuality) == 36 && offsetof(Mp3EncodeParams, tag) == 40);
+static_assert(sizeof(WaveFormatInfo) == 18);
+static_assert(offsetof(WaveFormatInfo, nSamplesPerSec) == 4);
+static_assert(offsetof(WaveFormatInfo, nAvgBytesPerSec) == 8);
+static_assert(offsetof(WaveFormatInfo, nBlockAlign) == 12);
+static_assert(offsetof(WaveFormatInfo, wBitsPerSample) == 14 && offsetof(WaveFormatInfo, cbSize) == 16);
+#endif
+
+// Encoding job: one WAV file into one MP3 file on a worker thread. Results: 0 or an error
+// code (10 source not opened, 20 target not created, 30 header too short, 50 bad stereo
+// mode, 60 settings rejected by the encoder, 70 no data chunk, 80/90/100 no conversion).
+MP3CODEC_API int32_t GetWaveInfo(const char* sourcePath, WaveFormatInfo* info);
+MP3CODEC_API int32_t MP3InitStream(const char* sourcePath, const char* targetPath,
+                                   const Mp3EncodeParams* params);
+MP3CODEC_API int32_t StartEncoding(void);
+// -1024 finished, -512 not running (never started, stopped or failed), else per cent.
+MP3CODEC_API int32_t GetEncodeStatus(void);
+MP3CODEC_API int32_t MP3DeInitStream(void);
+
+// A file name "artist-album-title" plus the genre number and "3" built from a tag block;
+// `destination` holds at least 97 bytes. Returns 0.
+MP3CODEC_API int32_t GetMp3PlusFileName(char* destination, const Id3v1Tag* tag);
+// Copies a file dropping every carriage return that stands directly before a line feed.
+// 0 done, 10 source not opened, 20 destination not created (or not written).
+MP3CODEC_API int32_t UncookMp3(const char* sourcePath, const char* destinationPath);
+
 // ---- MP3-to-WAV conversion, player, output levels and equaliser ------------------------
 
 // The player's output control block: seven 32-bit fields in this order.

@@ -1,0 +1,87 @@
+#include "encode/conversion_chain.h"
+
+#include <new>
+
+#include "encode/wave_source.h"
+
+namespace mp3codec {
+
+namespace codec = velmora::codec;
+
+int32_t ConversionChain::OpenStage(const codec::WaveFormat& source,
+                                   const codec::SuggestConstraints& constraints,
+                                   size_t sourceBytes, Stage* stage) {
+  codec::WaveFormat destination;
+  if (codec::Suggest(source, constraints, &destination) != codec::Result::Ok) {
+    return kNoConverter;
+  }
+  destination.extra.clear();
+  stage->stream = codec::Stream::Open(source, destination);
+  if (!stage->stream) return kNoConverter;
+  const size_t bytes = stage->stream->DestinationSize(sourceBytes);
+  if (bytes == 0) return kNoBufferSize;
+  try {
+    stage->destination.assign((bytes + 1) / 2, 0);
+  } catch (const std::bad_alloc&) {
+    return kNoConversionBuffer;
+  }
+  stage->destinationBytes = bytes;
+  return kOk;
+}
+
+int32_t ConversionChain::Open(const std::vector<uint8_t>& formatBody, Stages stages,
+                              uint32_t stage2Rate, size_t sourceBlockBytes) {
+  Close();
+  codec::WaveFormat source;
+  if (codec::WaveFormat::Parse(formatBody.data(), formatBody.size(), &source) !=
+      codec::Result::Ok) {
+    return kNoConverter;
+  }
+  if (const int32_t code = OpenStage(source, {}, sourceBlockBytes, &stage1_); code != kOk) {
+    return code;
+  }
+  if (stages == Stages::One) return kOk;
+
+  codec::SuggestConstraints constraints;
+  constraints.bitsPerSample = 16;
+  constraints.samplesPerSec = stage2Rate;
+  return OpenStage(stage1_.stream->Destination(), constraints, stage1_.destinationBytes,
+                   &stage2_);
+}
+
+void ConversionChain::Close() {
+  stage2_ = Stage{};
+  stage1_ = Stage{};
+}
+
+bool ConversionChain::Convert(const uint8_t* block, size_t bytes, uint32_t flags,
+                              int16_t** pcm, size_t* pcmBytes) {
+  size_t produced = 0;
+  auto* out1 = reinterpret_cast<uint8_t*>(stage1_.destination.data());
+  if (stage1_.stream->Convert(block, bytes, flags, out1, &produced) != codec::Result::Ok) {
+    return false;
+  }
+  if (!stage2_.stream) {
+    *pcm = stage1_.destination.data();
+    *pcmBytes = produced;
+    return true;
+  }
+  size_t produced2 = 0;
+  auto* out2 = reinterpret_cast<uint8_t*>(stage2_.destination.data());
+  if (stage2_.stream->Convert(out1, produced, flags, out2, &produced2) != codec::Result::Ok) {
+    return false;
+  }
+  *pcm = stage2_.destination.data();
+  *pcmBytes = produced2;
+  return true;
+}
+
+uint16_t ConversionChain::Channels() const {
+  return stage1_.stream ? stage1_.stream->Destination().channels : 0;
+}
+
+size_t ConversionChain::LargestOutput() const {
+  return stage2_.stream ? stage2_.destinationBytes : stage1_.destinationBytes;
+}
+
+}  // namespace mp3codec

@@ -1,0 +1,236 @@
+#include "encode/encode_job.h"
+
+#include <cstring>
+#include <new>
+
+#include "encode/xing_header.h"
+
+namespace mp3codec {
+namespace {
+
+constexpr uint32_t kFullRate = 44100;
+constexpr int32_t kHighBitRate = 160;  // kbps above which a low-rate source is resampled
+constexpr int kVbrScaleSteps = 9;
+// The largest MPEG audio frame is 1441 bytes; the header frame fits easily.
+constexpr size_t kHeaderFrameBytes = 4096;
+// The encoder's documented worst case: 1.25 bytes per sample plus 7200.
+size_t EncoderBufferBytes(size_t samplesPerChannel) {
+  return samplesPerChannel + samplesPerChannel / 4 + 7200;
+}
+
+}  // namespace
+
+EncodeJob& TheEncodeJob() {
+  static EncodeJob job;
+  return job;
+}
+
+EncodeJob::~EncodeJob() { Release(); }
+
+int32_t EncodeJob::ConfigureEncoder(const Mp3EncodeParams& params, uint16_t channels,
+                                    uint32_t inputRate) {
+  lame_global_flags* gf = lame_.get();
+  MPEG_mode mode = STEREO;
+  switch (params.stereoMode) {
+    case 0: mode = STEREO; break;
+    case 1: mode = JOINT_STEREO; break;
+    case 2:
+      mode = JOINT_STEREO;
+      lame_set_force_ms(gf, 1);
+      break;
+    case 3: mode = MONO; break;
+    default: return kBadStereoMode;
+  }
+  lame_set_mode(gf, mode);
+  // The encoder takes one or two channels; it refuses others here, not at its set-up.
+  channelsRejected_ = lame_set_num_channels(gf, channels) != 0;
+  lame_set_in_samplerate(gf, static_cast<int>(inputRate));
+  lame_set_quality(gf, params.quality);
+  lame_set_brate(gf, params.bitRate);
+  lame_set_copyright(gf, params.copyright != 0);
+  lame_set_original(gf, params.original != 0);
+  lame_set_error_protection(gf, params.crc != 0);
+  lame_set_extension(gf, params.privateBit != 0);
+  if (params.bitRate == params.maxBitRate) {
+    lame_set_VBR(gf, vbr_off);
+    writeVbrHeader_ = false;
+  } else {
+    lame_set_VBR(gf, vbr_rh);
+    lame_set_VBR_q(gf, params.vbrQuality);
+    lame_set_VBR_min_bitrate_kbps(gf, params.bitRate);
+    if (params.maxBitRate > 0) lame_set_VBR_max_bitrate_kbps(gf, params.maxBitRate);
+    writeVbrHeader_ = params.writeVbrHeader == 1;
+    vbrScale_ = params.vbrQuality * 100 / kVbrScaleSteps;
+  }
+  // Without this the encoder reserves a header frame even when none is wanted.
+  lame_set_bWriteVbrTag(gf, writeVbrHeader_ ? 1 : 0);
+  return kOk;
+}
+
+int32_t EncodeJob::Init(const std::string& sourcePath, const std::string& targetPath,
+                        const Mp3EncodeParams& params) {
+  Release();
+  if (const int32_t code = OpenWaveSource(sourcePath, &source_); code != kOk) return code;
+  const WaveFormatInfo format = source_.FormatInfo();
+
+  lame_.reset(lame_init());
+  if (!lame_) return kEncoderRejected;
+
+  // Below 16 bits: two stages at the file's rate. A low rate at a high bit rate: two
+  // stages with resampling to 44100 Hz. Otherwise one stage at the file's rate.
+  ConversionChain::Stages stages = ConversionChain::Stages::One;
+  uint32_t stage2Rate = 0;
+  uint32_t inputRate = format.nSamplesPerSec;
+  if (format.wBitsPerSample < 16) {
+    stages = ConversionChain::Stages::Two;
+  } else if (format.nSamplesPerSec < kFullRate && params.bitRate > kHighBitRate) {
+    stages = ConversionChain::Stages::Two;
+    stage2Rate = kFullRate;
+    inputRate = kFullRate;
+  }
+  if (const int32_t code = ConfigureEncoder(params, format.nChannels, inputRate); code != kOk) {
+    return code;
+  }
+
+  appendTag_ = std::memcmp(params.tag.tagId, "TAG", 3) == 0;
+  if (appendTag_) tag_ = params.tag;
+
+  if (channelsRejected_ || lame_init_params(lame_.get()) != 0) return kEncoderRejected;
+
+  try {
+    inputBlock_.assign(kBlockBytes, 0);
+  } catch (const std::bad_alloc&) {
+    return kNoConversionBuffer;
+  }
+  if (const int32_t code = chain_.Open(source_.format, stages, stage2Rate, kBlockBytes);
+      code != kOk) {
+    return code;
+  }
+  try {
+    output_.assign(EncoderBufferBytes(chain_.LargestOutput() / 2), 0);
+  } catch (const std::bad_alloc&) {
+    return kNoConversionBuffer;
+  }
+
+  target_.reset(std::fopen(targetPath.c_str(), "wb"));
+  if (!target_) return kTargetNotCreated;
+  ready_ = true;
+  return kOk;
+}
+
+void EncodeJob::Start() {
+  if (worker_.joinable()) worker_.join();
+  if (!ready_) return;
+  ready_ = false;
+  // Marked running here, so a poll right after the start never reads the last job's end.
+  blockTotal_ = static_cast<int32_t>(source_.dataSize / kBlockBytes);
+  blockCounter_ = 1;
+  stopRequested_ = 0;
+  finished_ = 0;
+  running_ = 1;
+  try {
+    worker_ = std::thread(&EncodeJob::Work, this);
+  } catch (const std::system_error&) {
+    running_ = 0;
+  }
+}
+
+int32_t EncodeJob::Status() const {
+  if (finished_ == 1) return kStatusFinished;
+  if (running_ == 0) return kStatusNotRunning;
+  // With no whole block the remainder is the only block in work.
+  const int64_t total = blockTotal_ > 0 ? blockTotal_.load() : 1;
+  return static_cast<int32_t>(int64_t{blockCounter_} * 100 / total);
+}
+
+void EncodeJob::Release() {
+  if (worker_.joinable()) {
+    if (running_ == 1) stopRequested_ = 1;
+    worker_.join();
+  }
+  ready_ = false;
+  source_ = WaveSource{};
+  target_.reset();
+  chain_.Close();
+  lame_.reset();
+  inputBlock_ = {};
+  output_ = {};
+  appendTag_ = false;
+  writeVbrHeader_ = false;
+}
+
+bool EncodeJob::WriteOutput(int bytes) {
+  if (bytes < 0) return false;
+  const auto size = static_cast<size_t>(bytes);
+  return size == 0 || std::fwrite(output_.data(), 1, size, target_.get()) == size;
+}
+
+bool EncodeJob::EncodeBlock(size_t bytes, uint32_t flags) {
+  if (std::fread(inputBlock_.data(), 1, bytes, source_.file.get()) != bytes) return false;
+  int16_t* pcm = nullptr;
+  size_t pcmBytes = 0;
+  if (!chain_.Convert(inputBlock_.data(), bytes, flags, &pcm, &pcmBytes)) return false;
+  const uint16_t channels = chain_.Channels();
+  const int samples = static_cast<int>(pcmBytes / 2 / channels);
+  const int capacity = static_cast<int>(output_.size());
+  // The interleaved call always reads two channels, so a mono block goes in as both.
+  const int encoded =
+      channels == 1
+          ? lame_encode_buffer(lame_.get(), pcm, pcm, samples, output_.data(), capacity)
+          : lame_encode_buffer_interleaved(lame_.get(), pcm, samples, output_.data(), capacity);
+  return WriteOutput(encoded);
+}
+
+bool EncodeJob::WriteVbrHeader() {
+  if (std::fflush(target_.get()) != 0) return false;
+  std::vector<uint8_t> frame(kHeaderFrameBytes);
+  const size_t size = lame_get_lametag_frame(lame_.get(), frame.data(), frame.size());
+  if (size == 0 || size > frame.size()) return false;
+  SetVbrScale(frame.data(), size, vbrScale_);
+  return std::fseek(target_.get(), 0, SEEK_SET) == 0 &&
+         std::fwrite(frame.data(), 1, size, target_.get()) == size &&
+         std::fflush(target_.get()) == 0;
+}
+
+bool EncodeJob::Finish() {
+  if (!WriteOutput(lame_encode_flush(lame_.get(), output_.data(),
+                                     static_cast<int>(output_.size())))) {
+    return false;
+  }
+  if (appendTag_) {
+    if (std::fseek(target_.get(), 0, SEEK_END) != 0 ||
+        std::fwrite(&tag_, 1, sizeof tag_, target_.get()) != sizeof tag_) {
+      return false;
+    }
+  }
+  if (writeVbrHeader_ && !WriteVbrHeader()) return false;
+  // The file stays open until the job is released, but its bytes are on disk now.
+  if (std::fflush(target_.get()) != 0) return false;
+  lame_.reset();
+  return true;
+}
+
+void EncodeJob::Work() {
+  const int32_t total = blockTotal_;
+  bool ok = true;
+  for (; ok && blockCounter_ <= total; ++blockCounter_) {
+    if (stopRequested_ == 1) {
+      running_ = 0;
+      return;
+    }
+    const uint32_t flags =
+        velmora::codec::kConvertBlockAlign | (blockCounter_ == 1 ? velmora::codec::kConvertStart : 0);
+    ok = EncodeBlock(kBlockBytes, flags);
+  }
+  const size_t remainder = source_.dataSize % kBlockBytes;
+  if (ok && remainder != 0) {
+    const uint32_t flags = velmora::codec::kConvertBlockAlign | velmora::codec::kConvertEnd |
+                           (total == 0 ? velmora::codec::kConvertStart : 0);
+    ok = EncodeBlock(remainder, flags);
+  }
+  ok = ok && Finish();
+  if (ok) finished_ = 1;
+  running_ = 0;
+}
+
+}  // namespace mp3codec

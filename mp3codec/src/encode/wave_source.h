@@ -1,0 +1,55 @@
+// Opening a WAV file for the encoding job: its fmt body and the position of its samples.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mp3codec.h"
+
+namespace mp3codec {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Result codes shared by the header reader and the job.
+enum EncodeCode : int32_t {
+  kOk = 0,
+  kSourceNotOpened = 10,
+  kTargetNotCreated = 20,
+  kHeaderTooShort = 30,
+  kBadStereoMode = 50,
+  kEncoderRejected = 60,
+  kNoDataChunk = 70,
+  kNoConverter = 80,
+  kNoBufferSize = 90,
+  kNoConversionBuffer = 100,
+};
+
+// A WAV file opened for reading, positioned at its first sample byte.
+struct WaveSource {
+  FilePtr file;
+  std::vector<uint8_t> format;  // the whole fmt chunk body as stored
+  uint32_t dataSize = 0;        // the data chunk's size field
+
+  // The first 18 bytes of the fmt body, zeros where the body is shorter.
+  WaveFormatInfo FormatInfo() const;
+};
+
+// Reads the RIFF fields, the fmt body and up to eight chunk headers looking for "data".
+// Returns kOk, kSourceNotOpened, kHeaderTooShort or kNoDataChunk.
+int32_t OpenWaveSource(const std::string& path, WaveSource* source);
+
+}  // namespace mp3codec
+
+namespace mp3codec {
+
+// Reads the header of the WAV file at `path` and fills `info` (when not null) with the
+// first 18 bytes of its fmt body; the file is closed again. Codes as OpenWaveSource.
+int32_t ReadWaveInfo(const std::string& path, WaveFormatInfo* info);
+
+}  // namespace mp3codec
