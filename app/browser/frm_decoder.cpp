@@ -130,7 +130,7 @@ frmDecoder::frmDecoder(QWidget* parent) : QWidget(parent) {
 
   layoutControls();
   setFixedSize(size.width() + kMargin, size.height() + kMargin);
-  setStyleSheet(QStringLiteral("frmDecoder { background: #101629; }"));
+  PaintBackground(this);
   AdjustForLargeFonts(this);
   CenterForm(this);
   setWindowTitle(LoadText(0));
@@ -175,7 +175,7 @@ GraphicButton* frmDecoder::makeButton(const char* name, const char* icon) {
 }
 
 void frmDecoder::layoutControls() {
-  picLogoMainScreen->setGeometry(14, 8, 180, 64);
+  picLogoMainScreen->setGeometry(14, 8, 240, 64);
   const int paneX[2] = {24, 428};
   for (int i = 0; i < 2; ++i) {
     Drive[i]->setGeometry(paneX[i], 110, 348, 24);
@@ -191,9 +191,9 @@ void frmDecoder::layoutControls() {
   slWiedergabe->move(124, 506);
   lblPosition->setGeometry(332, 504, 60, 22);
   slVol->move(400, 506);
-  btnSuchen->move(614, 495);
-  btnZurueck->move(660, 495);
-  btnLoeschen->move(706, 495);
+  btnSuchen->move(602, 495);
+  btnZurueck->move(648, 495);
+  btnLoeschen->move(694, 495);
   btnHelp->move(500, 20);
   btnExit->move(746, 495);
 }

@@ -62,7 +62,7 @@ frmAbout::frmAbout(bool withCloseButton, QWidget* parent) : QDialog(parent) {
   connect(btnClose, &GraphicButton::Click, this, &QDialog::accept);
 
   setFixedSize(size.width() + 6, size.height() + 6);
-  setStyleSheet(QStringLiteral("frmAbout { background: #101629; }"));
+  PaintBackground(this);
   BlankControlTexts(this);
   setWindowTitle(LoadText(0));
   QFont bold = lblName->font();

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QWidget>
 
 #include <cmath>
 
@@ -137,12 +138,12 @@ QPixmap AboutScreen(qreal dpr) {
 }
 
 QPixmap Logo(qreal dpr) {
-  const int w = 180, h = 64;
+  const int w = 240, h = 64;
   QPixmap pixmap = Canvas(w, h, dpr);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   DrawMark(p, QRectF(2, 4, 56, 56));
-  DrawTitle(p, QRectF(64, 10, 116, 60), 24, QStringLiteral("MP3 Encoder"));
+  DrawTitle(p, QRectF(64, 10, 176, 60), 26, QStringLiteral("MP3 Encoder"));
   return pixmap;
 }
 
@@ -311,6 +312,13 @@ QPixmap Button(const QString& icon, Look look, qreal dpr) {
 }
 
 }  // namespace
+
+void PaintBackground(QWidget* w) {
+  QPalette palette = w->palette();
+  palette.setColor(QPalette::Window, QColor(0x10, 0x16, 0x29));
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+}
 
 QPixmap Picture(const QString& name, qreal dpr) {
   const qreal ratio = Ratio(dpr);

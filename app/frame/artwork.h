@@ -21,6 +21,9 @@ struct ButtonPictures {
 };
 ButtonPictures ButtonPicturesFor(const QString& icon, qreal dpr = 0);
 
+// Fills a window's margin around its background picture in the pictures' colour.
+void PaintBackground(class QWidget* window);
+
 // The program's icon (also installed as the desktop icon).
 QPixmap ProgramIcon(int size, qreal dpr = 0);
 

@@ -88,7 +88,7 @@ frmMBox::frmMBox(QWidget* parent) : QDialog(parent) {
 
   AdjustForLargeFonts(this);
   setFixedSize(pictureSize.width() + kMargin, pictureSize.height() + kMargin);
-  setStyleSheet(QStringLiteral("frmMBox { background: #101629; }"));
+  PaintBackground(this);
   CenterForm(this);
 
   // Texts: everything blanked, the buttons' tooltips from the table, captions empty.

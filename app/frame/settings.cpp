@@ -78,7 +78,8 @@ AppSettings& Settings() {
 }
 
 QSettings* OpenSettingsStore() {
-  return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("VELMORA"),
+  // The native format on Linux is an INI file named <application>.conf.
+  return new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VELMORA"),
                        QStringLiteral("VELMORA_ENCODER"));
 }
 

@@ -69,7 +69,7 @@ void SaveSettings();
 // The same on a given store (tests, tools).
 void LoadSettings(QSettings& store, AppSettings& settings);
 void SaveSettings(QSettings& store, const AppSettings& settings);
-// The store the program uses: org "VELMORA", application "VELMORA_ENCODER", INI format.
+// The store the program uses: org "VELMORA", application "VELMORA_ENCODER", an INI file.
 // The group is the store's root: keys sit directly in the file.
 QSettings* OpenSettingsStore();
 

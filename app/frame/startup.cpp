@@ -72,7 +72,7 @@ frmStartUp::frmStartUp(QWidget* parent)
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
   lblStatus->setStyleSheet(QStringLiteral("color: #e8eef5; font-size: 12px;"));
   lblStatus->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-  setStyleSheet(QStringLiteral("frmStartUp { background: #101629; }"));
+  PaintBackground(this);
 }
 
 void frmStartUp::PlaceStatus() {
