@@ -49,8 +49,8 @@ struct PlayerApi {
 // Where the virtual output records what the player plays, for the whole test process
 // (the audio layer reads its settings once).
 inline const std::filesystem::path& CapturePath() {
-  static testsupport::TempDir* dir = new testsupport::TempDir();
-  static const std::filesystem::path path = *dir / "played.wav";
+  static const testsupport::TempDir dir;
+  static const std::filesystem::path path = dir / "played.wav";
   return path;
 }
 
