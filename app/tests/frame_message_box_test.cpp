@@ -1,0 +1,245 @@
+// The message box with real key presses and clicks, the help command, and the text table.
+#include "controls/ctooltip.h"
+#include "controls/graphic_button.h"
+#include "frame/help.h"
+#include "frame/message_box.h"
+#include "frame/program_paths.h"
+#include "frame/texts.h"
+
+#include <testsupport/tempdir.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+using namespace velmora;
+
+namespace {
+
+struct Seen {
+  bool yes = false, no = false, ok = false;
+  QString message, title;
+};
+
+// Runs ShowMessage; once the box is up, `act` looks at it and presses something.
+int16_t ShowAndAct(const QString& text, int style, std::function<void(frmMBox*)> act, Seen* seen) {
+  QTimer::singleShot(0, [=] {
+    auto* box = qobject_cast<frmMBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      QTimer::singleShot(10, [] {
+        if (auto* b = qobject_cast<frmMBox*>(QApplication::activeModalWidget())) b->PressButton(2);
+      });
+      return;
+    }
+    seen->yes = box->picMboxButton[0]->isVisible();
+    seen->no = box->picMboxButton[1]->isVisible();
+    seen->ok = box->picMboxButton[2]->isVisible();
+    seen->message = box->lblMbMeldung->text();
+    seen->title = box->lblMbTitel0->text();
+    act(box);
+  });
+  return ShowMessage(text, style, QStringLiteral("Title"));
+}
+
+}  // namespace
+
+class MessageBoxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void keysAndStyles_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("twoButtons");
+    QTest::newRow("4 Y") << 4 << int(Qt::Key_Y) << 6 << true;
+    QTest::newRow("4 Enter") << 4 << int(Qt::Key_Return) << 6 << true;
+    QTest::newRow("4 N") << 4 << int(Qt::Key_N) << 7 << true;
+    QTest::newRow("4 Esc") << 4 << int(Qt::Key_Escape) << 7 << true;
+    QTest::newRow("36 Y") << 36 << int(Qt::Key_Y) << 6 << true;
+    QTest::newRow("292 N") << 292 << int(Qt::Key_N) << 7 << true;
+    QTest::newRow("1 Enter") << 1 << int(Qt::Key_Return) << 6 << false;
+    QTest::newRow("1 Esc") << 1 << int(Qt::Key_Escape) << 7 << false;
+    QTest::newRow("0 Y") << 0 << int(Qt::Key_Y) << 6 << false;
+    QTest::newRow("64 N") << 64 << int(Qt::Key_N) << 7 << false;
+  }
+  void keysAndStyles() {
+    QFETCH(int, style);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    QFETCH(bool, twoButtons);
+    Seen seen;
+    const int16_t result = ShowAndAct(
+        QStringLiteral("Question?"), style,
+        [key](frmMBox* box) { QTest::keyClick(box, static_cast<Qt::Key>(key)); }, &seen);
+    QCOMPARE(int(result), expected);
+    QCOMPARE(seen.yes, twoButtons);
+    QCOMPARE(seen.no, twoButtons);
+    QCOMPARE(seen.ok, !twoButtons);
+  }
+
+  void oneButtonClickReturnsOk() {
+    Seen seen;
+    const int16_t result = ShowAndAct(
+        QStringLiteral("Done"), 1,
+        [](frmMBox* box) { QTest::mouseClick(box->picMboxButton[2], Qt::LeftButton); }, &seen);
+    QCOMPARE(result, kResultOk);
+  }
+
+  void yesNoClicks() {
+    Seen seen;
+    QCOMPARE(ShowAndAct(QStringLiteral("?"), 4,
+                        [](frmMBox* b) { QTest::mouseClick(b->picMboxButton[1], Qt::LeftButton); },
+                        &seen),
+             kResultNo);
+    QCOMPARE(ShowAndAct(QStringLiteral("?"), 4,
+                        [](frmMBox* b) { QTest::mouseClick(b->picMboxButton[0], Qt::LeftButton); },
+                        &seen),
+             kResultYes);
+  }
+
+  void otherStyleShowsAllThreeButtons() {
+    Seen seen;
+    ShowAndAct(QStringLiteral("x"), 3, [](frmMBox* b) { b->PressButton(2); }, &seen);
+    QVERIFY(seen.yes && seen.no && seen.ok);
+  }
+
+  void severalLinesCentredWithATrailingBreak() {
+    Seen seen;
+    ShowAndAct(QStringLiteral("first line\nsecond line"), 0,
+               [](frmMBox* b) {
+                 QCOMPARE(b->lblMbMeldung->alignment(), Qt::AlignCenter);
+                 QCOMPARE(b->lblMbMeldung->font().pointSizeF(), 11.25);
+                 QVERIFY(!b->txtInput->isVisible());
+                 b->PressButton(2);
+               },
+               &seen);
+    QCOMPARE(seen.message, QStringLiteral("first line\nsecond line\n"));
+    QCOMPARE(seen.title, QStringLiteral("Title"));
+  }
+
+  void buttonTooltipsComeFromTheTable() {
+    frmMBox box;
+    auto* tips = box.findChild<cTooltip*>();
+    QVERIFY(tips);
+    QCOMPARE(tips->toolText(box.picMboxButton[0]), QStringLiteral("Initiate process"));
+    QCOMPARE(tips->toolText(box.picMboxButton[1]), QStringLiteral("Do not initiate process"));
+    QCOMPARE(tips->toolText(box.picMboxButton[2]), QStringLiteral("Confirm"));
+    QCOMPARE(tips->initialDelay(), 200);
+    QCOMPARE(tips->reshowDelay(), 200);
+    QCOMPARE(tips->maxTipWidth(), 200);
+    for (GraphicButton* b : box.picMboxButton) QCOMPARE(b->text(), QString());
+  }
+
+  void handlerAnswersWithoutAWindow() {
+    QStringList seen;
+    SetMessageHandler([&seen](const QString& text, int style, const QString& title) {
+      seen << QStringLiteral("%1|%2|%3").arg(text).arg(style).arg(title);
+      return kResultNo;
+    });
+    QCOMPARE(ShowMessage(QStringLiteral("Exit?"), 4, QStringLiteral("T")), kResultNo);
+    ShowStandardMessage(QStringLiteral("std"), QStringLiteral("S"));
+    SetMessageHandler({});
+    QCOMPARE(seen, QStringList({"Exit?|4|T", "std|-1|S"}));
+  }
+
+  void helpWithoutTheFileShowsTheMessageAndOpensNothing() {
+    ::testsupport::TempDir dir;
+    SetProgramFolder(QString::fromStdString(dir.path().string()));
+    QStringList seen;
+    SetMessageHandler([&seen](const QString& text, int style, const QString& title) {
+      seen << text << QString::number(style) << title;
+      return kResultOk;
+    });
+    ShowHelp();
+    SetMessageHandler({});
+    SetProgramFolder(QString());
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen.at(0),
+             QStringLiteral("The Help file Velmora-Encoder.hlp could not be found in the application "
+                            "path! Please re-install  \nVELMORA MP3 Encoderthe application to use "
+                            "the program's Help!"));
+    QCOMPARE(seen.at(1), QStringLiteral("1"));
+    QCOMPARE(seen.at(2), LoadText(0));
+    QVERIFY(!HelpWindow());
+  }
+
+  void helpWithTheFileOpensTheHelpWindow() {
+    ::testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    QVERIFY(QFile::copy(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/Velmora-Encoder.hlp"),
+                        folder + QStringLiteral("/Velmora-Encoder.hlp")));
+    SetProgramFolder(folder);
+    bool messaged = false;
+    SetMessageHandler([&messaged](const QString&, int, const QString&) {
+      messaged = true;
+      return kResultOk;
+    });
+    ShowHelp();
+    SetMessageHandler({});
+    SetProgramFolder(QString());
+    QVERIFY(!messaged);
+    QTextBrowser* help = HelpWindow();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    const QString text = help->toPlainText();
+    for (const char* topic : {"Converting WAV files to MP3", "Quality settings", "MP3 tags",
+                              "Searching for music files", "Keys"})
+      QVERIFY2(text.contains(QLatin1String(topic)), topic);
+    help->close();
+  }
+
+  void quotedTextsAreStoredExactly_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << "VELMORA MP3 Encoder";
+    QTest::newRow("6 two blanks") << 6 << "The program is already running.  It cannot be started twice.";
+    QTest::newRow("106 trailing blanks")
+        << 106 << "The Help file Velmora-Encoder.hlp could not be found in the application path! Please re-install  ";
+    QTest::newRow("112 typo kept") << 112 << "An error cccurred in: ";
+    QTest::newRow("1214 leading blank") << 1214 << " Version:";
+    QTest::newRow("4748") << 4748 << "Unknown";
+    QTest::newRow("4600 first genre") << 4600 << "Blues";
+    QTest::newRow("4747 last genre") << 4747 << "Synthpop";
+    QTest::newRow("4629 genre 29") << 4629 << "Jazz & Funk";
+    QTest::newRow("12216 ends in a line feed") << 12216 << "Low quality\n";
+    QTest::newRow("12231") << 12231 << "320 44100 Hz";
+    QTest::newRow("14013") << 14013 << " %";
+    QTest::newRow("20007") << 20007 << " . Please select a new directory/different media.";
+    QTest::newRow("25415 typo kept") << 25415 << "Set postion of selected song";
+    QTest::newRow("27000 leading blank")
+        << 27000 << " runs with a minimum resolution of 800x600 and a color depth of 16 bits. Please change the relevant display properties and restart the program. Please refer to your Windows Manual or the Help menu to find out how to change the screen settings.";
+    QTest::newRow("27200") << 27200 << "Starting application...";
+    QTest::newRow("40") << 40 << "Y";
+    QTest::newRow("41") << 41 << "N";
+  }
+  void quotedTextsAreStoredExactly() {
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    QCOMPARE(LoadText(number), text);
+  }
+
+  void everyGenreNumberHasAText() {
+    for (int genre = 0; genre <= 148; ++genre)
+      QVERIFY2(HasText(4600 + genre), qPrintable(QString::number(4600 + genre)));
+    QVERIFY(!HasText(4749));
+    QCOMPARE(LoadText(4749), QString());  // a caller's fault: empty, reported on stderr
+  }
+
+  void tableFormatIsChecked() {
+    QString error;
+    QVERIFY(ParseTextTable(QStringLiteral("# c\n1\ta\\tb\\n\n2\t\n"), &error));
+    QVERIFY(!ParseTextTable(QStringLiteral("1\ta\n1\tb\n"), &error));  // duplicate number
+    QVERIFY2(error.contains(QStringLiteral("line 2")), qPrintable(error));
+    QVERIFY(!ParseTextTable(QStringLiteral("x\ta\n"), &error));
+    QVERIFY(!ParseTextTable(QStringLiteral("70000\ta\n"), &error));  // not 16-bit
+    QVERIFY(!ParseTextTable(QStringLiteral("3\tbad \\q escape\n"), &error));
+  }
+};
+
+QTEST_MAIN(MessageBoxTest)
+#include "frame_message_box_test.moc"
