@@ -86,9 +86,13 @@ uint32_t Delay::Read(uint8_t* buffer, uint32_t bytes) {
 
   leftTap_ = FrameRing::Wrap(int64_t{leftTap_} + bytes);
   rightTap_ = FrameRing::Wrap(int64_t{rightTap_} + bytes);
+  // The tail ends when a tap reaches the frozen write position; the block in which that
+  // happens still delivers the frames up to that point.
+  const int64_t tail = delivered + std::min(leftLag_, rightLag_);
   leftLag_ -= bytes - delivered;
   rightLag_ -= bytes - delivered;
-  if (ended_ && (leftLag_ <= 0 || rightLag_ <= 0)) return 0;
+  if (ended_ && (leftLag_ <= 0 || rightLag_ <= 0))
+    return static_cast<uint32_t>(std::clamp<int64_t>((tail + 3) / 4 * 4, 0, bytes));
   return bytes;
 }
 
