@@ -397,4 +397,14 @@ std::unique_ptr<Mixer> OpenAlsaMixer(int index) {
   return std::make_unique<AlsaMixer>(mixer, AlsaMixerName(index));
 }
 
+std::unique_ptr<Mixer> OpenAlsaMixerForOutput(int device) {
+  if (device == kDefaultDevice) return OpenAlsaMixer(0);
+  const std::vector<PcmEntry> pcms = ListPcms(Direction::Playback);
+  if (device < 0 || device >= static_cast<int>(pcms.size())) return nullptr;
+  const std::vector<int> cards = ListCards();
+  const auto card = std::find(cards.begin(), cards.end(), pcms[device].card);
+  if (card == cards.end()) return nullptr;
+  return OpenAlsaMixer(static_cast<int>(card - cards.begin()));
+}
+
 }  // namespace velmora::audio::detail

@@ -27,5 +27,7 @@ std::unique_ptr<CaptureDevice> OpenAlsaCapture(const std::string& pcmName,
 int AlsaMixerCount();
 std::string AlsaMixerName(int index);
 std::unique_ptr<Mixer> OpenAlsaMixer(int index);
+// The mixer of the card of output device `device` (the first card for the default).
+std::unique_ptr<Mixer> OpenAlsaMixerForOutput(int device);
 
 }  // namespace velmora::audio::detail

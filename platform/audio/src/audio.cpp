@@ -72,6 +72,7 @@ std::unique_ptr<OutputStream> OutputStream::Open(int device, const PcmFormat& fo
   if (result) *result = Result::Ok;
   const detail::Config config = detail::CurrentConfig();
   std::unique_ptr<detail::PlaybackDevice> playback;
+  std::string deviceKey = detail::kVirtualDeviceName;
   switch (config.kind) {
     case BackendKind::Virtual:
       if (!IsVirtualDevice(device)) return Failed<OutputStream>(result, Result::NoDevice);
@@ -81,6 +82,7 @@ std::unique_ptr<OutputStream> OutputStream::Open(int device, const PcmFormat& fo
     case BackendKind::Alsa: {
       const std::string name = detail::AlsaPcmName(Direction::Playback, device);
       if (name.empty()) return Failed<OutputStream>(result, Result::NoDevice);
+      deviceKey = name;
       if (!detail::FormatSupported(format)) return Failed<OutputStream>(result, Result::BadFormat);
       playback = detail::OpenAlsaPlayback(name, format, result);
       break;
@@ -89,7 +91,7 @@ std::unique_ptr<OutputStream> OutputStream::Open(int device, const PcmFormat& fo
       return Failed<OutputStream>(result, Result::NoDevice);
   }
   if (!playback) return nullptr;
-  return detail::MakeOutputStream(std::move(playback), format, std::move(done));
+  return detail::MakeOutputStream(std::move(playback), format, std::move(done), deviceKey);
 }
 
 std::unique_ptr<InputStream> InputStream::Open(int device, const PcmFormat& format,
@@ -147,6 +149,18 @@ std::unique_ptr<Mixer> Mixer::Open(int index) {
       return index == 0 ? detail::OpenVirtualMixer() : nullptr;
     case BackendKind::Alsa:
       return detail::OpenAlsaMixer(index);
+    case BackendKind::None:
+      break;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Mixer> Mixer::OpenForOutput(int outputDevice) {
+  switch (detail::CurrentConfig().kind) {
+    case BackendKind::Virtual:
+      return IsVirtualDevice(outputDevice) ? detail::OpenVirtualMixer() : nullptr;
+    case BackendKind::Alsa:
+      return detail::OpenAlsaMixerForOutput(outputDevice);
     case BackendKind::None:
       break;
   }

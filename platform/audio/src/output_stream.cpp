@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,8 +29,11 @@ struct Played {
 class OutputCore {
  public:
   OutputCore(std::unique_ptr<PlaybackDevice> device, const PcmFormat& format,
-             OutputStream::DoneCallback done)
-      : device_(std::move(device)), format_(format), done_(std::move(done)) {}
+             OutputStream::DoneCallback done, std::shared_ptr<std::atomic<uint32_t>> volume)
+      : device_(std::move(device)),
+        format_(format),
+        done_(std::move(done)),
+        volume_(std::move(volume)) {}
 
   const PcmFormat& Format() const { return format_; }
 
@@ -79,10 +83,10 @@ class OutputCore {
   void SetVolume(uint32_t left, uint32_t right) {
     left = std::min(left, kMaxVolume);
     right = std::min(right, kMaxVolume);
-    volume_.store(left | (right << 16), std::memory_order_relaxed);
+    volume_->store(left | (right << 16), std::memory_order_relaxed);
   }
   void GetVolume(uint32_t* left, uint32_t* right) const {
-    const uint32_t v = volume_.load(std::memory_order_relaxed);
+    const uint32_t v = volume_->load(std::memory_order_relaxed);
     if (left) *left = v & 0xFFFF;
     if (right) *right = v >> 16;
   }
@@ -229,6 +233,7 @@ class OutputCore {
   const std::unique_ptr<PlaybackDevice> device_;
   const PcmFormat format_;
   const OutputStream::DoneCallback done_;
+  const std::shared_ptr<std::atomic<uint32_t>> volume_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;     // the thread waits here for work
@@ -249,7 +254,6 @@ class OutputCore {
   std::vector<uint8_t> scratch_;  // thread only
 
   std::atomic<uint64_t> position_{0};
-  std::atomic<uint32_t> volume_{kMaxVolume | (kMaxVolume << 16)};
   std::thread thread_;
 };
 
@@ -278,10 +282,21 @@ class OutputStreamHandle final : public OutputStream {
 
 std::unique_ptr<OutputStream> MakeOutputStream(std::unique_ptr<PlaybackDevice> device,
                                                const PcmFormat& format,
-                                               OutputStream::DoneCallback done) {
-  auto core = std::make_shared<OutputCore>(std::move(device), format, std::move(done));
+                                               OutputStream::DoneCallback done,
+                                               const std::string& deviceKey) {
+  auto core = std::make_shared<OutputCore>(std::move(device), format, std::move(done),
+                                           DeviceVolume(deviceKey));
   core->Start(core);
   return std::make_unique<OutputStreamHandle>(std::move(core));
+}
+
+std::shared_ptr<std::atomic<uint32_t>> DeviceVolume(const std::string& deviceKey) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<std::atomic<uint32_t>>> volumes;
+  std::lock_guard lock(mutex);
+  auto& volume = volumes[deviceKey];
+  if (!volume) volume = std::make_shared<std::atomic<uint32_t>>(kMaxVolume | (kMaxVolume << 16));
+  return volume;
 }
 
 bool FormatSupported(const PcmFormat& format) {

@@ -20,7 +20,7 @@ std::unique_ptr<velmora::audio::OutputStream> OpenNullOutput(const PcmFormat& fo
   EXPECT_TRUE(device) << velmora::audio::ResultText(result);
   if (!device) return nullptr;
   return detail::MakeOutputStream(std::move(device), format,
-                                  [&handBacks](Buffer* b) { handBacks.Note(b); });
+                                  [&handBacks](Buffer* b) { handBacks.Note(b); }, "null");
 }
 
 TEST(AlsaNull, PlaysEveryBufferOnceInOrder) {

@@ -26,6 +26,11 @@ TEST(VirtualDevices, OneOutputOneInputOneMixerNamedVirtual) {
   EXPECT_EQ(Mixer::DeviceName(0), "Virtual");
   EXPECT_EQ(Mixer::DeviceName(1), "");
   EXPECT_EQ(Mixer::Open(1), nullptr);
+  auto ofOutput = Mixer::OpenForOutput(audio::kDefaultDevice);
+  ASSERT_TRUE(ofOutput);
+  EXPECT_EQ(ofOutput->Name(), "Virtual");
+  EXPECT_TRUE(Mixer::OpenForOutput(0));
+  EXPECT_EQ(Mixer::OpenForOutput(1), nullptr);
 }
 
 // Its settings alone select the virtual device.
@@ -108,6 +113,7 @@ TEST(NoDevices, NoneSelectedMeansNoDevicesAndCleanFailures) {
   EXPECT_EQ(audio::OutputDeviceName(audio::kDefaultDevice), "");
   EXPECT_EQ(Mixer::DeviceCount(), 0);
   EXPECT_EQ(Mixer::Open(0), nullptr);
+  EXPECT_EQ(Mixer::OpenForOutput(audio::kDefaultDevice), nullptr);
   Result result = Result::Ok;
   EXPECT_EQ(audio::OutputStream::Open(audio::kDefaultDevice, {}, nullptr, &result), nullptr);
   EXPECT_EQ(result, Result::NoDevice);
@@ -133,6 +139,8 @@ TEST(NoDevices, AlsaWithoutACardFailsCleanly) {
   EXPECT_EQ(Mixer::DeviceCount(), 0);
   EXPECT_EQ(Mixer::DeviceName(0), "");
   EXPECT_EQ(Mixer::Open(0), nullptr);
+  EXPECT_EQ(Mixer::OpenForOutput(audio::kDefaultDevice), nullptr);
+  EXPECT_EQ(Mixer::OpenForOutput(0), nullptr);
   for (int device : {audio::kDefaultDevice, 0, 3}) {
     SCOPED_TRACE("device " + std::to_string(device));
     Result out = Result::Ok, in = Result::Ok;

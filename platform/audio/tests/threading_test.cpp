@@ -184,6 +184,8 @@ TEST_F(Threading, OutputTakesCallsFromManyThreads) {
   for (auto& t : threads) t.join();
   queueing = false;
   fiddler.join();
+  // The volume belongs to the device and outlives this stream: leave it at full.
+  stream->SetVolume(velmora::audio::kMaxVolume, velmora::audio::kMaxVolume);
   stream->Restart();
   ASSERT_TRUE(handBacks.WaitFor(kThreads * kEach));
   const std::vector<size_t> order = handBacks.Order();

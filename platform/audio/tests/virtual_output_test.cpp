@@ -272,6 +272,36 @@ TEST_F(VirtualOutput, VolumeScalesEachChannel) {
   EXPECT_EQ(buffers.memory[0], testsupport::ToBytes(samples)) << "volume changed the caller's buffer";
 }
 
+// The volume belongs to the device: a later stream starts with it, and streams that
+// play at the same time share it.
+TEST_F(VirtualOutput, VolumeBelongsToTheDevice) {
+  auto env = Use("50");
+  HandBacks handBacks;
+  struct RestoreFullVolume {
+    ~RestoreFullVolume() {
+      auto s = OutputStream::Open(0, {}, nullptr);
+      if (s) s->SetVolume(velmora::audio::kMaxVolume, velmora::audio::kMaxVolume);
+    }
+  } restore;
+  uint32_t left = 0, right = 0;
+  {
+    auto first = Open({44100, 2, 16}, handBacks);
+    ASSERT_TRUE(first);
+    first->SetVolume(1000, 2000);
+  }
+  auto second = Open({22050, 1, 16}, handBacks);
+  ASSERT_TRUE(second);
+  second->GetVolume(&left, &right);
+  EXPECT_EQ(left, 1000u);
+  EXPECT_EQ(right, 2000u);
+  auto third = Open({44100, 2, 8}, handBacks);
+  ASSERT_TRUE(third);
+  third->SetVolume(3000, 4000);
+  second->GetVolume(&left, &right);
+  EXPECT_EQ(left, 3000u);
+  EXPECT_EQ(right, 4000u);
+}
+
 // A second stream appends to the file the first one left.
 TEST_F(VirtualOutput, LaterStreamsAppendToTheRecording) {
   auto env = Use("50");

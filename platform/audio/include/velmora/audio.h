@@ -81,7 +81,8 @@ class OutputStream {
   virtual void Reset() = 0;
   // Frames played since open or the last reset.
   virtual uint64_t PositionFrames() const = 0;
-  // Per-channel output volume 0..65535 (applied to the sound by the stream).
+  // Per-channel output volume 0..65535 (applied to the sound by the stream). The volume
+  // belongs to the device: every stream on it shares it, and it outlives the stream.
   virtual void SetVolume(uint32_t left, uint32_t right) = 0;
   virtual void GetVolume(uint32_t* left, uint32_t* right) const = 0;
 };
@@ -117,6 +118,9 @@ class Mixer {
   static std::string DeviceName(int index);
   // nullptr when the device does not exist or cannot be opened.
   static std::unique_ptr<Mixer> Open(int index);
+  // The mixer of the card that output device `outputDevice` (or the default device)
+  // plays on; nullptr when there is none.
+  static std::unique_ptr<Mixer> OpenForOutput(int outputDevice);
   virtual ~Mixer() = default;
 
   virtual std::string Name() const = 0;
