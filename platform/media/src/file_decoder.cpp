@@ -16,6 +16,8 @@ namespace {
 
 constexpr uint16_t kMaxOutputChannels = 2;
 constexpr uint16_t kOutputBits = 16;
+// Compressed streams are decoded from 1/10 s before a seek target.
+constexpr int kPrerollDivisor = 10;
 
 }  // namespace
 
@@ -83,7 +85,13 @@ Result FileDecoder::Open(const std::string& path) {
 bool FileDecoder::SeekToFrame(int64_t frame) {
   if (format_context_ == nullptr) return false;
   const AVStream* stream = format_context_->streams[streamIndex_];
-  int64_t target = av_rescale_q(frame, AVRational{1, decoder_->sample_rate}, stream->time_base);
+  // Compressed frames lean on their predecessors (bit reservoir, overlapping
+  // transforms): start decoding a little earlier and drop what comes before `frame`.
+  const bool plainSamples = av_get_exact_bits_per_sample(decoder_->codec_id) >= 8;
+  const int64_t preroll = plainSamples ? 0 : decoder_->sample_rate / kPrerollDivisor;
+  const int64_t seekFrame = std::max<int64_t>(frame - preroll, 0);
+  int64_t target =
+      av_rescale_q(seekFrame, AVRational{1, decoder_->sample_rate}, stream->time_base);
   if (stream->start_time != AV_NOPTS_VALUE) target += stream->start_time;
   if (avformat_seek_file(format_context_, streamIndex_, INT64_MIN, target, target, 0) < 0) {
     return false;

@@ -230,6 +230,29 @@ TEST_F(MediaTest, VbrMp3HasItsExactLengthAndPlaysItsDecodedSound) {
     const ts::Difference diff = ts::Compare(heard, aligned);
     EXPECT_LE(diff.maxAbs, 4) << file << ": differs from mpg123's decode at offset " << bestOffset;
     EXPECT_NEAR(static_cast<double>(heard.size()) / 2, 2.0 * kRate, kRate * 0.03) << file;
+
+    // From 1000 ms: the sound starts at the reference's second 1 (the decoder runs in
+    // from a little earlier, so the first frames are already right).
+    ForgetRecording();
+    ASSERT_EQ(player.Open(file.string()), Result::Ok);
+    ASSERT_EQ(player.Play(1000), Result::Ok);
+    ASSERT_TRUE(WaitUntilStopped(player));
+    player.Close();
+    const std::vector<int16_t> fromSecond = Recorded();
+    ASSERT_GT(fromSecond.size(), 4000u);
+    const std::vector<int16_t> start(fromSecond.begin(), fromSecond.begin() + 2000);
+    int64_t found = -1;
+    double foundSnr = -1e9;
+    const int64_t expected = bestOffset + kRate;
+    for (int64_t at = expected - kRate / 20; at <= expected + kRate / 20; ++at) {
+      const auto from = reference->begin() + at * 2;
+      const ts::Difference d = ts::Compare(start, std::vector<int16_t>(from, from + 2000));
+      const double snr = -ts::ToDecibels(d.rms + 1e-9);
+      if (snr > foundSnr) { foundSnr = snr; found = at; }
+    }
+    EXPECT_GT(foundSnr, 40.0) << file << ": the sound from 1000 ms is not the file's";
+    EXPECT_NEAR(static_cast<double>(found - expected), 0.0, kRate * 0.005)
+        << file << ": play from 1000 ms started " << (found - expected) << " frames off";
   }
 }
 
