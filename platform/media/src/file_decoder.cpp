@@ -70,6 +70,13 @@ Result FileDecoder::Open(const std::string& path) {
   } else {
     lengthFrames_ = 0;
   }
+  // A compressed WAV fills its last block; the fact chunk's count is where the sound ends.
+  const bool plainSamples = av_get_exact_bits_per_sample(decoder_->codec_id) >= 8;
+  endFrame_ = std::strcmp(format_context_->iformat->name, "wav") == 0 && !plainSamples &&
+                      stream->duration != AV_NOPTS_VALUE && lengthFrames_ > 0
+                  ? lengthFrames_
+                  : -1;
+  nextFrame_ = 0;
   // The demuxer counts whole frames; what plays is without the encoder delay and padding.
   if (decoder_->codec_id == AV_CODEC_ID_MP3) {
     const Mp3Length exact = ReadMp3Length(path);
@@ -102,10 +109,21 @@ bool FileDecoder::SeekToFrame(int64_t frame) {
   pendingAt_ = 0;
   demuxerDone_ = decoderDone_ = false;
   skipUntilFrame_ = frame;
+  nextFrame_ = frame;
   return true;
 }
 
 size_t FileDecoder::Read(uint8_t* out, size_t frames) {
+  if (endFrame_ >= 0) {
+    frames = static_cast<size_t>(std::clamp<int64_t>(endFrame_ - nextFrame_, 0,
+                                                     static_cast<int64_t>(frames)));
+  }
+  const size_t got = ReadDecoded(out, frames);
+  nextFrame_ += static_cast<int64_t>(got);
+  return got;
+}
+
+size_t FileDecoder::ReadDecoded(uint8_t* out, size_t frames) {
   const size_t frameBytes = format_.BytesPerFrame();
   size_t got = 0;
   while (got < frames) {

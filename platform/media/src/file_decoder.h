@@ -38,6 +38,7 @@ class FileDecoder {
   size_t Read(uint8_t* out, size_t frames);
 
  private:
+  size_t ReadDecoded(uint8_t* out, size_t frames);
   bool DecodeMore();
   bool Deliver(AVFrame* frame);
   bool ResetConverter();
@@ -58,6 +59,8 @@ class FileDecoder {
   std::vector<uint8_t> pending_;  // converted frames not yet read
   size_t pendingAt_ = 0;
   int64_t skipUntilFrame_ = -1;   // frames before this (after a seek) are dropped
+  int64_t nextFrame_ = 0;         // the file frame the next Read starts with
+  int64_t endFrame_ = -1;         // the sound ends here even if the data goes on
   bool demuxerDone_ = false;
   bool decoderDone_ = false;
 };

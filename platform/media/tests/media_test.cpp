@@ -256,6 +256,57 @@ TEST_F(MediaTest, VbrMp3HasItsExactLengthAndPlaysItsDecodedSound) {
   }
 }
 
+TEST_F(MediaTest, WavFilesOfEveryFormatPlayWhole) {
+  if (!ts::HaveTool("sox")) GTEST_SKIP() << "sox missing";
+  struct Case {
+    const char* name;
+    uint32_t rate;
+    uint16_t channels;
+    std::vector<std::string> encoding;
+  };
+  const Case cases[] = {
+      {"u8", 22050, 1, {"-e", "unsigned-integer", "-b", "8"}},
+      {"s24", 48000, 2, {"-e", "signed-integer", "-b", "24"}},
+      {"float", 32000, 2, {"-e", "floating-point", "-b", "32"}},
+      {"alaw", 8000, 1, {"-e", "a-law"}},
+      {"ima", 44100, 2, {"-e", "ima-adpcm"}},
+      {"msadpcm", 11025, 1, {"-e", "ms-adpcm"}},
+      {"gsm", 8000, 1, {"-e", "gsm-full-rate"}},
+  };
+  for (const Case& c : cases) {
+    const size_t frames = c.rate * 3 / 4;  // 750 ms
+    const auto ref = dir_ / (std::string(c.name) + "-ref.wav");
+    const auto file = dir_ / (std::string(c.name) + ".wav");
+    ts::WritePcm16Wav(ref, c.rate, c.channels, ts::Tone(500, c.rate, c.channels, frames, 0.5));
+    std::vector<std::string> argv = {"sox", "-D", ref.string()};
+    argv.insert(argv.end(), c.encoding.begin(), c.encoding.end());
+    argv.push_back(file.string());
+    const ts::ToolResult made = ts::RunTool(argv);
+    ASSERT_EQ(made.exitCode, 0) << c.name << ": " << made.err;
+
+    ForgetRecording();
+    Player player;
+    ASSERT_EQ(player.Open(file.string()), Result::Ok) << c.name;
+    // ADPCM and GSM fill their last block: up to one block (at most 1017 frames) longer.
+    const double lengthMs = 750.0;
+    EXPECT_GE(player.LengthMs(), lengthMs - 1) << c.name;
+    EXPECT_LE(player.LengthMs(), lengthMs + 1017 * 1000.0 / c.rate) << c.name;
+    ASSERT_EQ(player.Play(0), Result::Ok) << c.name;
+    ASSERT_TRUE(WaitUntilStopped(player)) << c.name;
+    EXPECT_NEAR(static_cast<double>(player.PositionMs()), static_cast<double>(player.LengthMs()), 1.0)
+        << c.name;
+    player.Close();
+    const std::vector<int16_t> heard = Recorded();
+    const auto wav = ts::ReadWav(RecordingPath());
+    ASSERT_TRUE(wav) << c.name;
+    EXPECT_EQ(wav->sampleRate, c.rate) << c.name;
+    EXPECT_EQ(wav->channels, c.channels) << c.name;
+    ASSERT_GE(heard.size() / c.channels, frames) << c.name;
+    EXPECT_NEAR(ts::ToDecibels(ts::ToneAmplitude(heard, c.channels, 0, c.rate, 500) / 0.5), 0.0, 1.0)
+        << c.name << ": the tone's level";
+  }
+}
+
 TEST_F(MediaTest, BadFilesFailCleanly) {
   const auto text = dir_ / "notes.wav";
   ts::WriteFileBytes(text, ts::Bytes(300, 'x'));
