@@ -61,15 +61,27 @@ void BandFilter::Process(uint8_t* samples, size_t count, size_t strideBytes) {
   float* window = work_.data();
   for (size_t i = 0; i < count; ++i) window[kHistory + i] = LoadSample(samples + i * strideBytes);
 
+  // Eight outputs at a time, each summed tap by tap: the inner loop over the eight
+  // outputs is what the compiler turns into vector operations.
+  constexpr size_t kLanes = 8;
   const float* taps = reversed_.data();
-  for (size_t i = 0; i < count; ++i) {
+  size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    float acc[kLanes] = {};
     const float* x = window + i;
-    float acc[8] = {};
-    for (int j = 0; j < kPadded; j += 8)
-      for (int l = 0; l < 8; ++l) acc[l] += taps[j + l] * x[j + l];
-    const float y = ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7])) +
-                    x[kHistory] * direct_;
-    StoreSample(samples + i * strideBytes, ClampTrunc16(y));
+    for (int j = 0; j < kPadded; ++j) {
+      const float c = taps[j];
+      for (size_t l = 0; l < kLanes; ++l) acc[l] += c * x[j + l];
+    }
+    for (size_t l = 0; l < kLanes; ++l)
+      StoreSample(samples + (i + l) * strideBytes,
+                  ClampTrunc16(acc[l] + x[kHistory + l] * direct_));
+  }
+  for (; i < count; ++i) {
+    const float* x = window + i;
+    float acc = 0.0f;
+    for (int j = 0; j < kPadded; ++j) acc += taps[j] * x[j];
+    StoreSample(samples + i * strideBytes, ClampTrunc16(acc + x[kHistory] * direct_));
   }
   std::copy(window + count, window + count + kHistory, window);
 }
