@@ -281,6 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"s24", {"-e", "signed-integer", "-b", "24"}, kExact, 90.0, false},
         FormatCase{"s32", {"-e", "signed-integer", "-b", "32"}, kExact, 90.0, false},
         FormatCase{"float", {"-e", "floating-point", "-b", "32"}, kExact, 90.0, false},
+        FormatCase{"double", {"-e", "floating-point", "-b", "64"}, kExact, 90.0, false},
         FormatCase{"alaw", {"-e", "a-law"}, kExact, 30.0, false},
         FormatCase{"ulaw", {"-e", "u-law"}, kExact, 30.0, false},
         FormatCase{"ima", {"-e", "ima-adpcm"}, 25.0, 15.0, false},
@@ -444,6 +445,37 @@ TEST(Convert, MpegAudioInsideWav) {
   for (const size_t block : {size_t{16384}, size_t{417}}) {
     EXPECT_EQ(ConvertInBlocks(*stream, source->data, block), whole) << "blocks of " << block;
   }
+}
+
+TEST(Convert, SurroundIsMixedDownToStereo) {
+  // Six channels (sox writes them as WAVE_FORMAT_EXTENSIBLE with a 5.1 mask); the tone
+  // is in front left only, so it lands on the left side and nowhere else.
+  ts::TempDir dir;
+  constexpr uint32_t kRate = 48000;
+  constexpr size_t kFrames = kRate / 2;
+  const std::vector<int16_t> tone = ts::Tone(440, kRate, 1, kFrames, 0.5);
+  std::vector<int16_t> six(kFrames * 6, 0);
+  for (size_t i = 0; i < kFrames; ++i) six[i * 6] = tone[i];
+  ts::WritePcm16Wav(dir / "six-plain.wav", kRate, 6, six);
+  const ts::ToolResult made = ts::RunTool(
+      {"sox", "-D", (dir / "six-plain.wav").string(), "-b", "24", (dir / "six.wav").string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const auto source = Load(dir / "six.wav");
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->format.formatTag, velmora::codec::kFormatExtensible);
+  WaveFormat destination;
+  ASSERT_EQ(velmora::codec::Suggest(source->format, {}, &destination), Result::Ok);
+  ASSERT_EQ(destination.channels, 2);
+  auto stream = Stream::Open(source->format, destination);
+  ASSERT_NE(stream, nullptr);
+  const ts::Bytes whole = ConvertInBlocks(*stream, source->data, kWholeFile);
+  const std::vector<int16_t> out = ts::ToSamples(whole);
+  ASSERT_EQ(out.size(), kFrames * 2);
+  const double left = ts::ToneAmplitude(out, 2, 0, kRate, 440);
+  const double right = ts::ToneAmplitude(out, 2, 1, kRate, 440);
+  EXPECT_GT(ts::ToDecibels(left / 0.5), -12.0) << "front left lost in the mix";
+  EXPECT_LT(ts::ToDecibels(right / 0.5), -60.0) << "front left leaked to the right";
+  EXPECT_EQ(ConvertInBlocks(*stream, source->data, 16384), whole);
 }
 
 }  // namespace
