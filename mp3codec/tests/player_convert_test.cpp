@@ -57,6 +57,16 @@ TEST_F(ConvertTest, WavOutputEqualsReferenceDecoderWithMatchingHeaderSizes) {
   std::vector<fs::path> sources = {ToneMp3("stereo44.mp3", 44100, 2, 1.5),
                                    ToneMp3("mono22.mp3", 22050, 1, 1.0),
                                    ToneMp3("stereo32.mp3", 32000, 2, 0.7)};
+  // A stretch of noise in the middle: like the reference decoder, the conversion ends
+  // at damage it cannot resynchronise past.
+  testsupport::Bytes damaged = ReadFileBytes(sources[0]);
+  uint32_t state = 99;
+  for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 3000; ++i) {
+    state = state * 1103515245u + 12345u;
+    damaged[i] = static_cast<uint8_t>(state >> 24);
+  }
+  sources.push_back(dir_ / "damaged.mp3");
+  testsupport::WriteFileBytes(sources.back(), damaged);
   const char* vectors = std::getenv("VELMORA_MP3_VECTORS");
   ASSERT_NE(vectors, nullptr) << "VELMORA_MP3_VECTORS is not set";
   for (const char* name : {"l3-compl.bit", "l3-si_block.bit", "l3-hecommon.bit", "M2L3_compl24.bit"}) {

@@ -187,6 +187,31 @@ TEST_F(PlaybackTest, PcmWavFilesPlayAsTheyAre) {
   }
 }
 
+TEST_F(PlaybackTest, DamagedFramesAreSkippedAndPlaybackGoesOn) {
+  const fs::path mp3 = ToneMp3(3.0);
+  const auto reference = testsupport::DecodeMp3WithMpg123(mp3);
+  ASSERT_TRUE(reference.has_value());
+  testsupport::Bytes bytes = testsupport::ReadFileBytes(mp3);
+  // Overwrite a stretch in the middle, frame headers included, with noise.
+  uint32_t state = 12345;
+  for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<uint8_t>(state >> 24);
+  }
+  const fs::path damaged = dir_ / "damaged.mp3";
+  testsupport::WriteFileBytes(damaged, bytes);
+
+  const std::vector<int16_t> played = PlayAndRecord(damaged);
+  EXPECT_GT(played.size(), reference->size() * 8 / 10) << "playback stopped at the damage";
+  EXPECT_LE(played.size(), reference->size());
+  const size_t head = reference->size() / 3;
+  ASSERT_GE(played.size(), head);
+  const testsupport::Difference diff = testsupport::Compare(
+      std::vector<int16_t>(played.begin(), played.begin() + head),
+      std::vector<int16_t>(reference->begin(), reference->begin() + head));
+  EXPECT_EQ(diff.maxAbs, 0) << "the sound before the damage differs";
+}
+
 TEST_F(PlaybackTest, OpenFailuresReportToStandardError) {
   const fs::path garbage = dir_ / "garbage.mp3";
   testsupport::WriteFileBytes(garbage, testsupport::Bytes(4096, 0));

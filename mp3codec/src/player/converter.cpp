@@ -15,7 +15,8 @@ int32_t Converter::Start(const std::string& source, const std::string& destinati
   stopRequested_ = 1;
   JoinFinishedThread();
 
-  OpenedSource opened = OpenMpegSource(source, false);
+  // Like the reference decoder, a long stretch of damage ends the conversion.
+  OpenedSource opened = OpenMpegSource(source, SourceOptions{});
   switch (opened.failure) {
     case OpenFailure::kNone: break;
     case OpenFailure::kCreate: return kCannotCreateDecoder;

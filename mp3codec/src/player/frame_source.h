@@ -60,10 +60,17 @@ struct OpenedSource {
   OpenFailure failure = OpenFailure::kNone;
 };
 
+struct SourceOptions {
+  bool printErrors = false;  // decoder errors to standard error
+  // Search past damaged data of any length for the next frame; otherwise a long
+  // stretch of damage ends the stream.
+  bool skipDamage = false;
+};
+
 // An MPEG audio file (layers 1 to 3).
-OpenedSource OpenMpegSource(const std::string& path, bool printErrors);
+OpenedSource OpenMpegSource(const std::string& path, const SourceOptions& options);
 // A PCM WAV file (8, 16, 24 or 32 bits, one or two channels), or else an MPEG audio file.
-OpenedSource OpenPlayableSource(const std::string& path, bool printErrors);
+OpenedSource OpenPlayableSource(const std::string& path, const SourceOptions& options);
 
 // Gain factor of one equaliser value: 1 + v/32 for v >= 0, 1/(1 - v/32) below.
 double EqualizerFactor(int8_t value);

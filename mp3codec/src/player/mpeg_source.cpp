@@ -127,7 +127,11 @@ class MpegSource final : public FrameSource {
 
  private:
   void Report(ErrorSource source, int code, const char* detail) {
-    if (printErrors_) PrintDecoderError(source, code, mpg123_plain_strerror(code), detail ? detail : "");
+    if (!printErrors_) return;
+    const std::string text = mpg123_plain_strerror(code);
+    // The detail is worth printing only when it says more than the code's text.
+    const std::string more = detail != nullptr && text != detail ? detail : "";
+    PrintDecoderError(source, code, text, more);
   }
 
   mpg123_handle* handle_;
@@ -153,7 +157,8 @@ double EqualizerFactor(int8_t value) {
   return value >= 0 ? 1.0 + value / 32.0 : 1.0 / (1.0 - value / 32.0);
 }
 
-OpenedSource OpenMpegSource(const std::string& path, bool printErrors) {
+OpenedSource OpenMpegSource(const std::string& path, const SourceOptions& options) {
+  const bool printErrors = options.printErrors;
   InitMpg123Once();
   int error = MPG123_OK;
   mpg123_handle* handle = mpg123_new(nullptr, &error);
@@ -175,6 +180,8 @@ OpenedSource OpenMpegSource(const std::string& path, bool printErrors) {
   }
   const OpenFailure failure = source->Open(path);
   if (failure != OpenFailure::kNone) return {nullptr, failure};
+  // Only once the file has shown a frame, so a file that is no MPEG audio fails fast.
+  if (options.skipDamage) mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0);
   return {std::move(source), OpenFailure::kNone};
 }
 

@@ -20,7 +20,10 @@ int32_t Player::Init(const std::string& path) {
   std::lock_guard<std::mutex> api(apiMutex_);
   Release();
 
-  OpenedSource opened = OpenPlayableSource(path, true);
+  SourceOptions options;
+  options.printErrors = true;
+  options.skipDamage = true;
+  OpenedSource opened = OpenPlayableSource(path, options);
   if (opened.failure == OpenFailure::kCreate) return kCannotCreateDecoder;
   if (opened.failure != OpenFailure::kNone) return kCannotOpen;
   const StreamFormat format = opened.source->Format();

@@ -144,16 +144,16 @@ class WavSource final : public FrameSource {
 
 }  // namespace
 
-OpenedSource OpenPlayableSource(const std::string& path, bool printErrors) {
+OpenedSource OpenPlayableSource(const std::string& path, const SourceOptions& options) {
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    if (printErrors) PrintDecoderError(ErrorSource::kInput, errno, "cannot open input", std::strerror(errno));
+    if (options.printErrors) PrintDecoderError(ErrorSource::kInput, errno, "cannot open input", std::strerror(errno));
     return {nullptr, OpenFailure::kAttach};
   }
   char magic[4] = {};
   const bool riff = std::fread(magic, 1, sizeof magic, file.get()) == sizeof magic &&
                     std::memcmp(magic, "RIFF", 4) == 0;
-  if (!riff) return OpenMpegSource(path, printErrors);
+  if (!riff) return OpenMpegSource(path, options);
 
   std::fseek(file.get(), 0, SEEK_END);
   const long end = std::ftell(file.get());
@@ -161,7 +161,7 @@ OpenedSource OpenPlayableSource(const std::string& path, bool printErrors) {
   PcmLayout layout;
   // A RIFF file that is not PCM we play may still wrap MPEG audio frames.
   if (end <= 0 || !ReadLayout(file.get(), static_cast<uint64_t>(end), &layout) || !Playable(layout)) {
-    return OpenMpegSource(path, printErrors);
+    return OpenMpegSource(path, options);
   }
   return {std::make_unique<WavSource>(std::move(file), layout, static_cast<uint64_t>(end)),
           OpenFailure::kNone};
