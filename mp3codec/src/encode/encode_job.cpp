@@ -129,7 +129,8 @@ void EncodeJob::Start() {
   finished_ = 0;
   running_ = 1;
   try {
-    worker_ = std::thread(&EncodeJob::Work, this);
+    // A lambda keeps the thread's state type inside the library (no exported typeinfo).
+    worker_ = std::thread([this] { Work(); });
   } catch (const std::system_error&) {
     running_ = 0;
   }
