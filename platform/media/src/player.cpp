@@ -62,7 +62,8 @@ class Player::Impl {
     const int64_t current = PositionFrames();
     Stop();
     int64_t start = fromMs >= 0 ? fromMs * rate_ / kMsPerSecond : current;
-    start = std::clamp<int64_t>(start, 0, std::max<int64_t>(lengthFrames_, 0));
+    start = std::max<int64_t>(start, 0);
+    if (lengthFrames_ > 0) start = std::min(start, lengthFrames_);  // 0: length unknown
     positionFrames_ = start;
 
     auto decoder = std::make_unique<detail::FileDecoder>();

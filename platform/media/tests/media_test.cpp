@@ -180,6 +180,21 @@ TEST_F(MediaTest, PlayFromAPositionStopAndContinue) {
   EXPECT_EQ(ts::Compare(heard, rest).maxAbs, 0);
 }
 
+TEST_F(MediaTest, PlayPastTheEndStopsAtOnceAndNothingIsHeard) {
+  const auto path = dir_ / "short.wav";
+  ts::WritePcm16Wav(path, kRate, 1, ts::Tone(440, kRate, 1, kRate / 2));
+  Player player;
+  player.Stop();  // harmless before anything is open
+  ASSERT_EQ(player.Open(path.string()), Result::Ok);
+  EXPECT_EQ(player.LengthMs(), 500);
+  ASSERT_EQ(player.Play(5000), Result::Ok);
+  ASSERT_TRUE(WaitUntilStopped(player));
+  EXPECT_EQ(player.PositionMs(), 500);
+  player.Close();
+  player.Close();
+  EXPECT_TRUE(Recorded().empty());
+}
+
 TEST_F(MediaTest, VbrMp3HasItsExactLengthAndPlaysItsDecodedSound) {
   if (!ts::HaveTool("lame") || !ts::HaveTool("mpg123")) GTEST_SKIP() << "lame/mpg123 missing";
   const std::vector<int16_t> samples = TwoSecondSignal();
