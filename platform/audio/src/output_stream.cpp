@@ -53,10 +53,14 @@ class OutputCore {
     return Result::Ok;
   }
 
+  // Returns once the device holds (at most about one period later), so that the
+  // position read afterwards stays put; inside the callback it cannot wait for that.
   void Pause() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     paused_ = true;
     wake_.notify_all();
+    if (tlsStreamOnThisThread == this) return;
+    done_cv_.wait(lock, [&] { return devicePaused_ || !paused_ || finished_ || closing_; });
   }
   void Restart() {
     std::lock_guard lock(mutex_);
@@ -120,10 +124,13 @@ class OutputCore {
         continue;
       }
       if (paused_ != devicePaused_) {
-        devicePaused_ = paused_;
+        const bool pause = paused_;
         lock.unlock();
-        device_->SetPaused(devicePaused_);
+        device_->SetPaused(pause);
         lock.lock();
+        devicePaused_ = pause;
+        UpdatePosition();
+        done_cv_.notify_all();
         continue;
       }
       if (HandBackPlayed(lock)) continue;

@@ -82,11 +82,11 @@ TEST_F(VirtualInput, ConvertsTheFileToTheStreamFormat) {
 // Reset stops recording: the buffer being filled comes back with what it holds, the
 // others come back empty, all before Reset returns.
 TEST_F(VirtualInput, ResetHandsBackAShortLastBuffer) {
-  const auto samples = testsupport::Noise(9, 2, 44100, 0.5);
+  const auto samples = testsupport::Noise(9, 2, 2 * 44100, 0.5);
   testsupport::WritePcm16Wav(dir / "in.wav", 44100, 2, samples);
   auto env = Use((dir / "in.wav").string(), "1");
   const std::vector<uint8_t> expected = testsupport::ToBytes(samples);
-  constexpr uint32_t kBytes = 4 * 4410;  // 0.1 s
+  constexpr uint32_t kBytes = 4 * 22050;  // 0.5 s
   BufferSet buffers(std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(kBytes)));
   HandBacks handBacks;
   auto stream = Open({44100, 2, 16}, handBacks);
@@ -94,7 +94,7 @@ TEST_F(VirtualInput, ResetHandsBackAShortLastBuffer) {
   for (auto& h : buffers.headers) ASSERT_EQ(stream->Queue(&h), Result::Ok);
   ASSERT_EQ(stream->Start(), Result::Ok);
   ASSERT_TRUE(handBacks.WaitFor(1, 5s));
-  std::this_thread::sleep_for(30ms);  // the second buffer is part filled
+  std::this_thread::sleep_for(100ms);  // the second buffer is part filled
   stream->Reset();
   ASSERT_EQ(handBacks.Order(), Iota(4)) << "reset returned before handing every buffer back";
   const std::vector<uint32_t> recorded = handBacks.Recorded();

@@ -219,7 +219,6 @@ TEST_F(VirtualOutput, PauseHoldsThePosition) {
   std::this_thread::sleep_for(100ms);
   stream->Pause();
   EXPECT_TRUE(stream->Paused());
-  std::this_thread::sleep_for(50ms);  // the pause reaches the device
   const uint64_t held = stream->PositionFrames();
   EXPECT_GT(held, 0u);
   EXPECT_LT(held, 44100u / 2);
