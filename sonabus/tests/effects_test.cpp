@@ -253,6 +253,9 @@ TEST_F(EffectTest, MixerSumsItemsWithVolumeAndPanAndIgnoresPositionsBeyondCount)
   ExpectSamples(Render(mix), second, 0, "after removing the first item");
   ASSERT_EQ(Mixer_Clear(mix), 1);
   EXPECT_TRUE(Render(mix).empty()) << "an empty mixer delivers nothing";
+  SonabusHandle one = Source(a);
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(Mixer_AddItem(mix, one), 1) << "item " << i + 1;
+  EXPECT_EQ(Mixer_AddItem(mix, one), 0) << "a mixer holds 128 items";
 }
 
 // Per-frame model of the stereo delay: s holds what the ring stores for each frame.

@@ -169,6 +169,10 @@ TEST_F(WavUtilityTest, PauseAddsAndRemovesWholeSecondsAndFixesBothSizes) {
   EXPECT_EQ(PauseEinfuegen(mono.c_str(), 1), 0);
   EXPECT_EQ(PauseLoeschen(mono.c_str(), 0), 0);
   EXPECT_EQ(ReadFileBytes(mono), monoBytes);
+  const std::string p = CdFile("big.wav", samples);
+  const Bytes small = ReadFileBytes(p);
+  EXPECT_EQ(PauseEinfuegen(p.c_str(), 30000), 0) << "beyond what 32-bit sizes describe";
+  EXPECT_EQ(ReadFileBytes(p), small);
   EXPECT_EQ(PauseEinfuegen(Path("missing.wav").c_str(), 1), 0);
   EXPECT_FALSE(fs::exists(Path("missing.wav")));
 }

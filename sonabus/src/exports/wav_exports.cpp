@@ -1,5 +1,6 @@
 // Exports of the WAV file utilities, the WaveFile reader, the stream writer and ResizeFile.
 #include "exports/handle.h"
+#include "file/resize_file.h"
 #include "wav/stream_writer.h"
 #include "wav/wav_utilities.h"
 #include "wav/wave_file.h"

@@ -97,12 +97,4 @@ int32_t BeatToDelayMs(uint32_t beatsPerMinute, uint32_t multiplier) {
   return TruncToInt32(1000.0 / (product / 60.0));
 }
 
-bool Resize(const char* fileName, int32_t newSize) {
-  FileHandle f = OpenFile(fileName, "r+b");
-  if (!f) return false;
-  // Whether the length could be set is not reported (a negative size changes nothing).
-  if (newSize >= 0) (void)!ftruncate(fileno(f.get()), newSize);
-  return true;
-}
-
 }  // namespace sonabus

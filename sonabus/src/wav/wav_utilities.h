@@ -16,6 +16,5 @@ bool Normalize(const char* fileName, ProgressCallback callback);
 void DrawWaveform(const char* fileName, WaveCanvas* canvas, int32_t width, int32_t height);
 int32_t AmplitudeToTenthDb(int32_t amplitude);
 int32_t BeatToDelayMs(uint32_t beatsPerMinute, uint32_t multiplier);
-bool Resize(const char* fileName, int32_t newSize);
 
 }  // namespace sonabus
