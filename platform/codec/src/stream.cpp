@@ -25,6 +25,8 @@ constexpr uint64_t kDecoderSlackFrames = 4 * 1152;
 // Frames the resampler may hold back and release on a later call, at the source rate.
 constexpr uint64_t kResamplerSlackFrames = 1024;
 constexpr uint32_t kMaxDestinationRate = 768000;
+// A decoder that fails this often without a packet in between has given up.
+constexpr int kMaxErrorsInARow = 64;
 
 bool IsMpegAudio(AVCodecID id) {
   return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
@@ -221,6 +223,7 @@ class FfmpegStream final : public Stream {
   }
 
   Result ReceiveFrames() {
+    int errorsInARow = 0;
     for (;;) {
       const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
       if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return Result::Ok;
@@ -228,6 +231,7 @@ class FfmpegStream final : public Stream {
       if (received < 0) {
         // A damaged block is skipped, as players do; the stream goes on.
         ++packetsFailed_;
+        if (++errorsInARow > kMaxErrorsInARow) return Result::ConvertError;
         continue;
       }
       ++packetsDecoded_;

@@ -18,6 +18,8 @@ constexpr uint16_t kMaxOutputChannels = 2;
 constexpr uint16_t kOutputBits = 16;
 // Compressed streams are decoded from 1/10 s before a seek target.
 constexpr int kPrerollDivisor = 10;
+// A decoder that fails this often without a packet in between has given up.
+constexpr int kMaxErrorsInARow = 64;
 
 }  // namespace
 
@@ -144,6 +146,7 @@ size_t FileDecoder::ReadDecoded(uint8_t* out, size_t frames) {
 // Decodes until one frame has been delivered (it may convert to nothing); false at the end.
 bool FileDecoder::DecodeMore() {
   if (decoder_ == nullptr || decoderDone_) return false;
+  int errorsInARow = 0;
   for (;;) {
     const int received = avcodec_receive_frame(decoder_, frame_);
     if (received >= 0) {
@@ -164,7 +167,14 @@ bool FileDecoder::DecodeMore() {
       }
       return !pending_.empty();
     }
-    if (received != AVERROR(EAGAIN)) continue;  // a damaged packet: go on with the next
+    if (received != AVERROR(EAGAIN)) {
+      // A damaged packet: go on with the next, unless the decoder has stopped working.
+      if (++errorsInARow > kMaxErrorsInARow) {
+        decoderDone_ = true;
+        return false;
+      }
+      continue;
+    }
     if (demuxerDone_) {
       // The decoder wants input but the file has ended: drain it.
       if (avcodec_send_packet(decoder_, nullptr) < 0) decoderDone_ = true;
