@@ -193,8 +193,9 @@ TEST_F(EffectTest, EqualizerMatchesTheBandDesignAndKeepsTheHalfLevelDirectPath) 
       ASSERT_EQ(Equalizer_Add(eq, b.low, b.high, b.gain), 1);
       ref.Add(b.low, b.high, b.gain);
     }
-    ExpectSamples(Render(eq), ref.Filter(input, 0.5), 2,
-                  std::to_string(bands.size()) + " band(s)");
+    const auto out = Render(eq);
+    ExpectSamples(out, ref.Filter(input, 0.5), 2, std::to_string(bands.size()) + " band(s)");
+    EXPECT_EQ(Render(eq), out) << "a second render starts with an empty history";
 
     ASSERT_EQ(Equalizer_Clear(eq), 1);
     std::vector<int16_t> half(input.size());

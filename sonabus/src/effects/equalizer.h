@@ -15,6 +15,12 @@ class Equalizer : public Effect {
   void Clear();
   uint32_t Read(uint8_t* buffer, uint32_t bytes) override;
 
+ protected:
+  void ResetHistory() override {
+    left_.ClearHistory();
+    right_.ClearHistory();
+  }
+
  private:
   BandFilter left_;
   BandFilter right_;
