@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QWindow>
 
 #include "browser/path_utils.h"
 #include "controls/ctooltip.h"
@@ -41,7 +42,15 @@ QLabel* MakeValue(QWidget* parent, const QRect& where) {
 }  // namespace
 
 frmSchreibFortschritt::frmSchreibFortschritt(QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  // Owned by the main window only as a transient window, not as a child widget: the
+  // conversion disables the main window, and a child would be disabled with it, cancel
+  // button included.
+  if (owner != nullptr) {
+    winId();
+    if (QWindow* ownerWindow = owner->window()->windowHandle())
+      windowHandle()->setTransientParent(ownerWindow);
+  }
   setObjectName(QStringLiteral("frmSchreibFortschritt"));
   setModal(false);
   setAutoFillBackground(true);

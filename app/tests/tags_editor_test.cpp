@@ -1,0 +1,93 @@
+// The tag editor as a window (offscreen) and the tag the conversion builds from it.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "tags/frmMP3tag.h"
+#include "tags/tag_handover.h"
+
+using namespace velmora;
+
+class TagsEditorTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void loading() {
+    frmMP3tag editor;
+    QCOMPARE(editor.windowTitle(), QStringLiteral("MP3 tag editor"));
+    QCOMPARE(editor.lblCaption[5]->text(), QStringLiteral("Genre"));
+    QCOMPARE(editor.txtTitle->maxLength(), 30);
+    QCOMPARE(editor.txtYear->maxLength(), 4);
+    QCOMPARE(editor.cmbGenre->count(), 148);
+    QCOMPARE(editor.cmbGenre->currentIndex(), 1);
+    QCOMPARE(editor.cmbGenre->itemText(29), QStringLiteral("Jazz+Funk"));
+    QVERIFY(editor.txtTitle->text().isEmpty());
+    QCOMPARE(editor.txtTitle->toolTip(), QStringLiteral("Enter the name of the song"));
+  }
+
+  void onlyATitleTypedThenTwoMoreFiles() {
+    frmMP3tag editor;
+    editor.show();
+    QTest::keyClicks(editor.txtTitle, QStringLiteral("My song"));
+    editor.cmbGenre->setCurrentIndex(17);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QVERIFY(editor.isHidden());
+
+    const QString sources[] = {QStringLiteral("/rec/one.wav"), QStringLiteral("/rec/Live.Set.01.wav"),
+                               QStringLiteral("/rec/") + QString(40, QLatin1Char('n')) +
+                                   QStringLiteral(".wav")};
+    Id3v1Tag tags[3];
+    for (int i = 0; i < 3; ++i) {
+      tags[i] = TagForSource(editor.Entries(), sources[i]);
+      editor.ClearEntries();
+    }
+    QCOMPARE(TagText(tags[0].title), QStringLiteral("My song"));
+    QCOMPARE(TagText(tags[0].artist), QStringLiteral("Unknown"));
+    QCOMPARE(TagText(tags[0].album), QStringLiteral("Unknown"));
+    QCOMPARE(TagText(tags[0].comment), QStringLiteral("Unknown"));
+    QCOMPARE(QByteArray(tags[0].year, 4), QByteArray("Unk."));
+    QCOMPARE(int(tags[0].genre), 17);
+    QCOMPARE(TagText(tags[1].title), QStringLiteral("Live.Set.01"));
+    QCOMPARE(int(tags[1].genre), 12);
+    QCOMPARE(QByteArray(tags[2].title, 30), QByteArray(30, 'n'));
+    QCOMPARE(int(tags[2].genre), 12);
+    for (const Id3v1Tag& t : tags) QVERIFY(HasTagIdentifier(t));
+    QCOMPARE(editor.cmbGenre->currentIndex(), -1);
+  }
+
+  void typedGenreWithoutEntryGivesOther() {
+    frmMP3tag editor;
+    editor.txtArtist->setText(QStringLiteral("Band"));
+    editor.cmbGenre->setEditText(QStringLiteral("Polka Metal Fusion"));
+    const TagEntries entries = editor.Entries();
+    QCOMPARE(entries.genre, -1);
+    QCOMPARE(int(TagForSource(entries, QStringLiteral("/x/a.wav")).genre), 12);
+  }
+
+  void cancelEmptiesTextsKeepsGenre() {
+    frmMP3tag editor;
+    editor.show();
+    editor.txtTitle->setText(QStringLiteral("T"));
+    editor.txtComment->setText(QStringLiteral("C"));
+    editor.cmbGenre->setCurrentIndex(80);
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    QVERIFY(editor.isHidden());
+    const TagEntries entries = editor.Entries();
+    QVERIFY(entries.AllTextsEmpty());
+    QCOMPARE(entries.genre, 80);
+  }
+
+  void preFillOfTheMainWindow() {
+    frmMP3tag editor;
+    editor.PreFill(QStringLiteral("track.mp3"));
+    const TagEntries e = editor.Entries();
+    QCOMPARE(e.title, QStringLiteral("track.mp3"));
+    QCOMPARE(e.artist, QStringLiteral("Unknown"));
+    QCOMPARE(e.year, QStringLiteral("Unk."));
+    QCOMPARE(e.genre, 12);
+  }
+};
+
+QTEST_MAIN(TagsEditorTest)
+#include "tags_editor_test.moc"
