@@ -132,6 +132,7 @@ bool MachineHasACard() {
 TEST(NoDevices, AlsaWithoutACardFailsCleanly) {
   if (MachineHasACard()) GTEST_SKIP() << "this machine has a sound card";
   AudioEnvironment env(Settings{});
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(audio::OutputDeviceCount(), 0);
   EXPECT_EQ(audio::InputDeviceCount(), 0);
   EXPECT_EQ(audio::OutputDeviceName(0), "");
@@ -149,6 +150,7 @@ TEST(NoDevices, AlsaWithoutACardFailsCleanly) {
     EXPECT_NE(out, Result::Ok);
     EXPECT_NE(in, Result::Ok);
   }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a machine without a card should stay quiet";
 }
 
 }  // namespace

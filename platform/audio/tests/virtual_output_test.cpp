@@ -44,6 +44,7 @@ struct FormatCase {
   PcmFormat format;
   const char* name;
 };
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class VirtualOutputFormats : public VirtualOutput,
                              public ::testing::WithParamInterface<FormatCase> {};
