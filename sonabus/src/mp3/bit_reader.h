@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace sonabus::mp3 {
 
@@ -22,6 +23,13 @@ class BitReader {
     const uint32_t word = (uint32_t{data_[byte]} << 24) | (uint32_t{data_[byte + 1]} << 16) |
                           (uint32_t{data_[byte + 2]} << 8) | uint32_t{data_[byte + 3]};
     return (word << (position_ & 7)) >> (32 - n);
+  }
+  // 57 or more bits from the position on, left-aligned in 64 bits: one load serves a whole
+  // Huffman pair with its escapes and signs.
+  uint64_t Window() const {
+    uint64_t w;
+    std::memcpy(&w, data_ + (position_ >> 3), sizeof(w));
+    return __builtin_bswap64(w) << (position_ & 7);
   }
   void Skip(int n) { position_ += static_cast<size_t>(n); }
   uint32_t Read(int n) {

@@ -12,7 +12,8 @@ namespace {
 // bits of the stream. An entry >= 0 is a leaf, (x << 4 | y) in bits 0..7 and the bits it
 // uses at its level in bits 8..12; an entry < 0 points to a deeper level, its negation
 // holding the level's offset (from bit 5) and width (bits 0..4).
-constexpr int kLevelBits = 7;
+constexpr int kFirstLevelBits = 9;
+constexpr int kLevelBits = 6;
 
 struct Code {
   uint32_t code;
@@ -73,7 +74,7 @@ struct Lookup {
         codes.push_back({t.codes[i], t.lengths[i], ((i / t.size) << 4) | (i % t.size)});
         longest = std::max<int>(longest, t.lengths[i]);
       }
-      bits = std::min(longest, kLevelBits);
+      bits = std::min(longest, kFirstLevelBits);
       offset = builder.Build(codes, 0, bits);
     };
     for (int t = 0; t < 32; ++t) {
@@ -98,21 +99,28 @@ const Lookup& Tables() {
   return lookup;
 }
 
-inline int DecodeSymbol(BitReader& reader, const int32_t* pool, int offset, int bits) {
-  int32_t entry = pool[offset + reader.Peek(bits)];
+// Decodes one code word from the bit window w (left-aligned); advances `used`.
+inline int DecodeSymbol(uint64_t w, int& used, const int32_t* pool, int offset, int bits) {
+  int32_t entry = pool[offset + static_cast<int>((w << used) >> (64 - bits))];
   while (entry < 0) {
-    reader.Skip(bits);
+    used += bits;
     const int32_t node = -entry;
     bits = node & 31;
-    entry = pool[(node >> 5) + reader.Peek(bits)];
+    entry = pool[(node >> 5) + static_cast<int>((w << used) >> (64 - bits))];
   }
-  reader.Skip((entry >> 8) & 31);
+  used += (entry >> 8) & 31;
   return entry & 0xFF;
 }
 
-inline int32_t ReadEscaped(BitReader& reader, int value, int linbits) {
-  if (value == 15 && linbits > 0) value += static_cast<int32_t>(reader.Read(linbits));
-  if (value != 0 && reader.Read(1)) return -value;
+inline uint32_t TakeBits(uint64_t w, int& used, int n) {
+  const uint32_t v = static_cast<uint32_t>((w << used) >> (64 - n));
+  used += n;
+  return v;
+}
+
+inline int32_t Escaped(uint64_t w, int& used, int value, int linbits) {
+  if (value == 15 && linbits > 0) value += static_cast<int32_t>(TakeBits(w, used, linbits));
+  if (value != 0 && TakeBits(w, used, 1)) return -value;
   return value;
 }
 
@@ -142,22 +150,30 @@ int DecodeSpectrum(BitReader& reader, const HuffmanRegions& regions, int32_t* va
         std::fill(values + line, values + kSpectrumLines, 0);
         return line;
       }
-      const int xy = DecodeSymbol(reader, pool, offset, bits);
-      values[line] = ReadEscaped(reader, xy >> 4, linbits);
-      values[line + 1] = ReadEscaped(reader, xy & 15, linbits);
+      // One window holds a pair: a code of at most 19 bits, two escapes of at most 13
+      // bits and two signs.
+      const uint64_t w = reader.Window();
+      int used = 0;
+      const int xy = DecodeSymbol(w, used, pool, offset, bits);
+      values[line] = Escaped(w, used, xy >> 4, linbits);
+      values[line + 1] = Escaped(w, used, xy & 15, linbits);
+      reader.Skip(used);
     }
   }
 
   const int quadOffset = lookup.quadOffset[regions.count1Table];
   const int quadBits = lookup.quadBits[regions.count1Table];
   while (line + 4 <= kSpectrumLines && reader.Position() < regions.endBit) {
-    const int xy = DecodeSymbol(reader, pool, quadOffset, quadBits);
+    const uint64_t w = reader.Window();
+    int used = 0;
+    const int xy = DecodeSymbol(w, used, pool, quadOffset, quadBits);
     const int quad = ((xy >> 4) << 2) | (xy & 3);
     int32_t v[4];
     for (int i = 0; i < 4; ++i) {
       const int bit = (quad >> (3 - i)) & 1;
-      v[i] = (bit != 0 && reader.Read(1)) ? -1 : bit;
+      v[i] = (bit != 0 && TakeBits(w, used, 1)) ? -1 : bit;
     }
+    reader.Skip(used);
     // A quadruple that runs past the end of the granule's bits is not part of it.
     if (reader.Position() > regions.endBit) break;
     std::copy(v, v + 4, values + line);

@@ -133,22 +133,28 @@ void Layer3Decoder::DecodeGranule(const FrameHeader& header, int gr, bool haveMa
 }
 
 void Layer3Decoder::WriteOutput(const FrameHeader& header, int16_t* pcm) {
+  constexpr int kSamples = kTimeSlots * kSubbands;
   const int channels = header.Channels();
   if (outputChannels_ == 1) {
     // A two-channel frame in a single-channel set-up gives its left channel; the right
     // synthesis still runs so that its history stays in step.
-    synthesis_[0].Run(timeSlots_[0], pcm, 1);
-    if (channels == 2) synthesis_[1].Run(timeSlots_[1], scratchPcm_, 1);
+    synthesis_[0].Run(timeSlots_[0], pcm);
+    if (channels == 2) synthesis_[1].Run(timeSlots_[1], channelPcm_[1]);
     return;
   }
-  synthesis_[0].Run(timeSlots_[0], pcm, 2);
+  synthesis_[0].Run(timeSlots_[0], channelPcm_[0]);
+  // A single-channel frame in a two-channel stream gives the same samples on both sides;
+  // the right channel's filter memory stays as the last two-channel frame left it, as a
+  // decoder of the frame's own single channel keeps it.
+  const int16_t* right = channelPcm_[0];
   if (channels == 2) {
-    synthesis_[1].Run(timeSlots_[1], pcm + 1, 2);
-  } else {
-    // A single-channel frame in a two-channel stream: the same samples on both sides.
-    // The right channel's filter memory is left as the last two-channel frame left it,
-    // as a decoder of the frame's own single channel does.
-    for (int i = 0; i < kTimeSlots * kSubbands; ++i) pcm[2 * i + 1] = pcm[2 * i];
+    synthesis_[1].Run(timeSlots_[1], channelPcm_[1]);
+    right = channelPcm_[1];
+  }
+  const int16_t* left = channelPcm_[0];
+  for (int i = 0; i < kSamples; ++i) {
+    pcm[2 * i] = left[i];
+    pcm[2 * i + 1] = right[i];
   }
 }
 

@@ -51,7 +51,7 @@ class Layer3Decoder {
   HybridFilterBank hybrid_[2];
   alignas(32) float timeSlots_[2][kTimeSlots][kSubbands] = {};
   SynthesisFilter synthesis_[2];
-  int16_t scratchPcm_[kTimeSlots * kSubbands] = {};
+  alignas(32) int16_t channelPcm_[2][kTimeSlots * kSubbands] = {};
 };
 
 }  // namespace sonabus::mp3

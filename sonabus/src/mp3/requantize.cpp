@@ -2,6 +2,7 @@
 // scale factors of each band.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "mp3/layer3_stages.h"
 
@@ -42,8 +43,8 @@ inline void ScaleLines(const RequantTables& t, const int32_t* q, float* xr, int 
                        float gain) {
   for (int i = from; i < to; ++i) {
     const int32_t v = q[i];
-    const float magnitude = t.power43[v < 0 ? -v : v];
-    xr[i] = (v < 0 ? -magnitude : magnitude) * gain;
+    const float magnitude = t.power43[std::abs(v)] * gain;
+    xr[i] = std::copysign(magnitude, static_cast<float>(v));
   }
 }
 

@@ -130,7 +130,7 @@ const SynthesisTables& Tables() {
 // DCT-II of size N: the even outputs are the DCT of x[n] + x[N-1-n], the odd ones sums of
 // neighbouring outputs of the DCT of (x[n] - x[N-1-n]) / (2 cos((2n+1) pi / 2N)).
 template <int N>
-void Dct(const SynthesisTables& t, const float* x, float* out) {
+[[gnu::always_inline]] inline void Dct(const SynthesisTables& t, const float* x, float* out) {
   if constexpr (N == 1) {
     out[0] = x[0];
   } else {
@@ -152,9 +152,21 @@ void Dct(const SynthesisTables& t, const float* x, float* out) {
   }
 }
 
-inline int16_t ToPcm(float v) {
-  v = std::clamp(v, -32768.0f, 32767.0f);
-  return static_cast<int16_t>(v + (v >= 0.0f ? 0.5f : -0.5f));
+// Adding and removing 1.5 * 2^23 rounds a float to the nearest integer (ties to even) in
+// plain float arithmetic, which vectorises.
+constexpr float kRoundingBias = 12582912.0f;
+
+// Rounds and clips 32 samples to 16 bits in loops without branches.
+inline void ToPcm(const float* in, int16_t* out) {
+  alignas(32) int32_t rounded[32];
+  for (int j = 0; j < 32; ++j) {
+    float v = in[j];
+    // In the operand order of the SIMD min/max instructions (NaN becomes -32768).
+    v = v > -32768.0f ? v : -32768.0f;
+    v = v < 32767.0f ? v : 32767.0f;
+    rounded[j] = static_cast<int32_t>((v + kRoundingBias) - kRoundingBias);
+  }
+  for (int j = 0; j < 32; ++j) out[j] = static_cast<int16_t>(rounded[j]);
 }
 
 }  // namespace
@@ -166,7 +178,7 @@ void SynthesisFilter::Reset() {
   newest_ = 0;
 }
 
-void SynthesisFilter::Run(const float (*slots)[kSubbands], int16_t* out, int stride) {
+void SynthesisFilter::Run(const float (*slots)[kSubbands], int16_t* out) {
   const SynthesisTables& t = Tables();
   for (int slot = 0; slot < kTimeSlots; ++slot) {
     alignas(32) float x[32];
@@ -188,8 +200,7 @@ void SynthesisFilter::Run(const float (*slots)[kSubbands], int16_t* out, int str
       const float* w1 = t.window[2 * m + 1];
       for (int j = 0; j < 32; ++j) acc[j] += even[j] * w0[j] + odd[j] * w1[j];
     }
-    int16_t* dst = out + slot * 32 * stride;
-    for (int j = 0; j < 32; ++j) dst[j * stride] = ToPcm(acc[j]);
+    ToPcm(acc, out + slot * 32);
   }
 }
 

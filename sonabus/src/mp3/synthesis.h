@@ -12,9 +12,9 @@ constexpr int kTimeSlots = 18;
 class SynthesisFilter {
  public:
   void Reset();
-  // Runs the 18 time slots of one granule; writes 576 samples to out, each `stride`
-  // values apart, rounded and clipped to 16 bits.
-  void Run(const float (*slots)[kSubbands], int16_t* out, int stride);
+  // Runs the 18 time slots of one granule; writes 576 samples to out, rounded and
+  // clipped to 16 bits.
+  void Run(const float (*slots)[kSubbands], int16_t* out);
 
  private:
   alignas(32) float v_[16][64] = {};  // the 16 most recent V vectors, a ring
