@@ -282,26 +282,29 @@ std::vector<int16_t> ExpectedDelay(const std::vector<int16_t>& in, size_t frames
 }
 
 TEST_F(EffectTest, DelayEchoesWithFeedbackAndLetsTheTailSound) {
-  auto input = Noise(5, 2, 20000, 0.9);  // not a whole number of 1024-frame blocks
   struct Case {
+    size_t frames;  // not whole numbers of 1024-frame blocks
     int leftMs, rightMs, fbL, fbR, tapL, tapR, dryL, dryR;
-  } cases[] = {{300, 200, 70, 70, 90, 90, 100, 100}, {50, 120, 30, 90, 60, 100, 80, 50}};
-  bool first = true;
+  } cases[] = {{20000, 300, 200, 70, 70, 90, 90, 100, 100},
+               {20000, 50, 120, 30, 90, 60, 100, 80, 50},
+               // Ends after the write position has wrapped past the ring's end while the
+               // right tap has not: the tail must sound all the same.
+               {30000, 300, 200, 70, 70, 90, 90, 100, 100}};
   for (const Case& c : cases) {
+    const size_t inFrames = c.frames;
+    const auto input = Noise(5, 2, inFrames, 0.9);
     SonabusHandle delay = Own(Delay_Create(), Delay_Destroy);
     ASSERT_EQ(Delay_Connect(delay, Source(input)), 1);
-    if (!first) {
+    if (c.leftMs != 300) {  // the others are the defaults
       ASSERT_EQ(Delay_SetParam(delay, c.leftMs, c.rightMs, c.fbL, c.fbR, c.tapL, c.tapR, c.dryL,
                                c.dryR), 1);
     }
-    first = false;
     const auto out = Render(delay);
     const int lagL = static_cast<int>(c.leftMs * 176.4) / 4, lagR = static_cast<int>(c.rightMs * 176.4) / 4;
     const size_t frames = out.size() / 2;
-    EXPECT_GT(frames, 20000u) << "the echo tail sounds after the source ended";
-    EXPECT_LE(frames, 20000u + std::min(lagL, lagR) + 1024) << "the tail ends";
+    EXPECT_EQ(frames, inFrames + std::min(lagL, lagR)) << "the echo tail sounds until the shorter delay has passed";
     // Both channels use one feedback rule; compare while the taps read stored input.
-    const size_t compared = std::min<size_t>(frames, 20000 + std::min(lagL, lagR));
+    const size_t compared = std::min<size_t>(frames, inFrames + std::min(lagL, lagR));
     auto want = ExpectedDelay(input, compared, lagL, lagR, c.dryL, c.tapL, c.fbL);
     auto wantR = ExpectedDelay(input, compared, lagL, lagR, c.dryR, c.tapR, c.fbR);
     for (size_t i = 1; i < want.size(); i += 2) want[i] = wantR[i];
@@ -389,6 +392,27 @@ TEST_F(EffectTest, HallMatchesTheReverberatorModelAndPassesDrySignal) {
     ExpectSamples(Render(hall), ExpectedHall(input, c.level1, c.level2, c.room / 1000.0, c.damping / 1000.0),
                   2, "hall room " + std::to_string(c.room));
   }
+}
+
+TEST_F(EffectTest, TwoHallsSoundingTogetherEachKeepTheirOwnReverberation) {
+  auto a = Noise(31, 2, 2000, 0.4), b = Tone(700, 44100, 2, 2000, 0.4);
+  a.resize(2 * 6000, 0);
+  b.resize(2 * 6000, 0);
+  SonabusHandle first = Own(Hall_Create(), Hall_Destroy);
+  SonabusHandle second = Own(Hall_Create(), Hall_Destroy);
+  ASSERT_EQ(Hall_Connect(first, Source(a)), 1);
+  ASSERT_EQ(Hall_Connect(second, Source(b)), 1);
+  ASSERT_EQ(Hall_SetParam(first, 0, 100, 1500), 1);
+  ASSERT_EQ(Hall_SetParam(second, 0, 100, 700), 1);
+  ASSERT_EQ(Hall_SetHiDamp(first, 0), 1);
+  ASSERT_EQ(Hall_SetHiDamp(second, 0), 1);
+  SonabusHandle mix = Own(Mixer_Create(), Mixer_Destroy);
+  ASSERT_EQ(Mixer_AddItem(mix, first), 1);
+  ASSERT_EQ(Mixer_AddItem(mix, second), 1);
+  const auto wantA = ExpectedHall(a, 0, 100, 1.5, 0), wantB = ExpectedHall(b, 0, 100, 0.7, 0);
+  std::vector<int16_t> want(a.size());
+  for (size_t i = 0; i < want.size(); ++i) want[i] = Clamp16(double(wantA[i]) + wantB[i]);
+  ExpectSamples(Render(mix), want, 4, "two halls pulled block by block in turn");
 }
 
 TEST_F(EffectTest, EnvelopeInterpolatesBetweenBreakpointsAtTwoCountsPerFrame) {
