@@ -204,10 +204,12 @@ TEST_F(MediaTest, VbrMp3HasItsExactLengthAndPlaysItsDecodedSound) {
       {"lame", "--quiet", "-V", "2", (dir_ / "two.wav").string(), mp3.string()});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   // An ID3v2 tag in front must not disturb length or sound.
-  ts::Bytes tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
-  tagged.resize(tagged.size() + 20, 0);
   const ts::Bytes body = ts::ReadFileBytes(mp3);
-  tagged.insert(tagged.end(), body.begin(), body.end());
+  constexpr size_t kTagBytes = 30;  // a 10-byte ID3v2 header and 20 bytes of padding
+  ts::Bytes tagged(kTagBytes + body.size(), 0);
+  const char header[] = "ID3\x03\0\0\0\0\0\x14";
+  std::copy(header, header + 10, tagged.begin());
+  std::copy(body.begin(), body.end(), tagged.begin() + kTagBytes);
   const auto taggedPath = dir_ / "tagged.mp3";
   ts::WriteFileBytes(taggedPath, tagged);
 
