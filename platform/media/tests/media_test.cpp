@@ -429,3 +429,24 @@ TEST_F(MediaTest, AsyncSoundIsReplacedByTheNextOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AsyncSoundDeathTest, ProcessExitsCleanlyWhileASoundPlays) {
+  // The sound still playing at exit is stopped by the layer's own clean-up; the child
+  // process must end normally (ASan reports use-after-free or leaks as a failure exit).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ts::TempDir dir;
+  const auto path = dir / "long.wav";
+  ts::WritePcm16Wav(path, kRate, 2, ts::Tone(300, kRate, 2, 10 * kRate, 0.3));
+  EXPECT_EXIT(
+      {
+        setenv("VELMORA_AUDIO_OUT", "", 1);  // nothing to record in the child
+        if (!velmora::media::PlayAsync(path.string())) std::exit(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::exit(velmora::media::AsyncPlaying() ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
