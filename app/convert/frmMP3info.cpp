@@ -33,6 +33,17 @@ int IndexOrDefault(int index, int count, int fallback) {
 }
 
 const char* kWhiteText = "color: white; background: transparent;";
+// Option and check boxes on the dark background: light text, visible indicators, greyed
+// text when disabled.
+const char* kOptionStyle =
+    "QCheckBox, QRadioButton { color: white; background: transparent; }"
+    "QCheckBox:disabled, QRadioButton:disabled { color: #8a8cb0; }"
+    "QCheckBox::indicator, QRadioButton::indicator { width: 12px; height: 12px;"
+    " border: 1px solid #c8cae8; background: #23254a; }"
+    "QRadioButton::indicator { border-radius: 7px; }"
+    "QCheckBox::indicator:checked, QRadioButton::indicator:checked {"
+    " background: rgb(116,132,38); border: 1px solid #e8f0c0; }"
+    "QCheckBox::indicator:disabled { border: 1px solid #6a6c90; }";
 
 }  // namespace
 
@@ -68,7 +79,7 @@ frmMP3info::frmMP3info(QWidget* owner) : QDialog(owner) {
   chkCRC->setGeometry(150, 232, 120, 22);
   for (QWidget* w : std::initializer_list<QWidget*>{optCBR, optVBR, chkWriteVBR, chkCopyright,
                                                     chkPrivate, chkOriginal, chkCRC})
-    w->setStyleSheet(QString::fromLatin1(kWhiteText));
+    w->setStyleSheet(QString::fromLatin1(kOptionStyle));
 
   btnHelp = new GraphicButton(this);
   btnOK = new GraphicButton(this);
