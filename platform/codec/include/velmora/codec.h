@@ -79,6 +79,10 @@ class Stream {
   // Converts `sourceBytes` bytes. Whatever does not form a whole codec block is kept
   // and used by the next call; kConvertEnd flushes the decoder and the resampler.
   // Consecutive calls produce exactly what one call over all the data would.
+  // Without kConvertEnd the resampler's last few frames and a short final codec block
+  // stay inside the stream, so a conversion in one call passes start and end together.
+  // A call after the end starts a fresh conversion, as kConvertStart does.
+  // Damaged blocks are skipped; ConvertError only when nothing in the call decoded.
   // `destination` must hold DestinationSize(sourceBytes) bytes; *produced receives
   // the bytes written.
   virtual Result Convert(const uint8_t* source, size_t sourceBytes, uint32_t flags,
