@@ -138,6 +138,8 @@ TEST(EncodeJob, FramesMatchTheLameCommandLine) {
        {"-m", "m", "-b", "64", "-q", "7", "-t"}},
       {"mono source 96", 44100, 1, 2 * 44100, Params(3, 96, 96, 3),
        {"-m", "m", "-b", "96", "-q", "3", "-t"}},
+      {"mono source, joint stereo asked", 44100, 1, 44100 + 3, Params(1, 128, 128, 3),
+       {"-m", "j", "-b", "128", "-q", "3", "-t"}},
       {"whole blocks only", 44100, 2, 20 * 16384 / 4, Params(1, 128, 128, 3),
        {"-m", "j", "-b", "128", "-q", "3", "-t"}},
       {"48000 Hz 320", 48000, 2, 2 * 48000, Params(1, 320, 320, 2),
@@ -416,6 +418,12 @@ TEST(EncodeJob, CancelStopsTheWorkerAndKeepsThePartialFile) {
     status = Api().GetEncodeStatus();
   }
   ASSERT_GE(status, 3) << "the job makes progress";
+  // Starting again while it runs neither waits for the job nor restarts it.
+  EXPECT_EQ(Api().StartEncoding(), 0);
+  const int32_t again = Api().GetEncodeStatus();
+  EXPECT_GE(again, status);
+  EXPECT_LT(again, 100);
+  status = again;
   ASSERT_LT(status, 100) << "the file is long enough to cancel in the middle";
   EXPECT_EQ(Api().MP3DeInitStream(), 0);
   EXPECT_EQ(Api().GetEncodeStatus(), -512);

@@ -119,6 +119,8 @@ int32_t EncodeJob::Init(const std::string& sourcePath, const std::string& target
 }
 
 void EncodeJob::Start() {
+  // A second start while the worker runs must not wait for it.
+  if (running_ == 1) return;
   if (worker_.joinable()) worker_.join();
   if (!ready_) return;
   ready_ = false;
