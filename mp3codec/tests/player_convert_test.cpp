@@ -221,6 +221,21 @@ TEST_F(ConvertTest, StartFailuresAndUnwritableDestination) {
   EXPECT_EQ(api().Mp32WAVStart(source.c_str(), nowhere.c_str()), 0);
   EXPECT_TRUE(WaitFor([&] { return api().Mp32WAVGetEncodeStatus() == -1024; }));
   EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
+
+  // A device that takes no data: the conversion ends at the first failed write.
+  if (fs::exists("/dev/full")) {
+    const fs::path longSource = LongMp3(50);
+    for (const char* full : {"raw:/dev/full", "wav:/dev/full"}) {
+      EXPECT_EQ(api().Mp32WAVStart(longSource.c_str(), full), 0) << full;
+      int32_t highest = 0;
+      EXPECT_TRUE(WaitFor([&] {
+        const int32_t status = api().Mp32WAVGetEncodeStatus();
+        highest = std::max(highest, status);
+        return status == -1024;
+      })) << full;
+      EXPECT_LT(highest, 50) << full << ": the conversion went on after the write failed";
+    }
+  }
 }
 
 TEST_F(ConvertTest, SecondStartReplacesARunningConversion) {

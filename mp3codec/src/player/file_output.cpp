@@ -15,6 +15,7 @@ constexpr char kRawPrefix[] = "raw:";
 constexpr char kStandardOutput[] = "-";
 constexpr uint32_t kWavHeaderBytes = 44;
 constexpr uint16_t kBitsPerSample = 16;
+constexpr size_t kWriteBlockBytes = 65536;
 constexpr uint64_t kMaxRiffData = 0xFFFFFFFFull - (kWavHeaderBytes - 8);
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -57,15 +58,25 @@ std::unique_ptr<FileOutput> FileOutput::Open(const std::string& destination,
 }
 
 FileOutput::~FileOutput() {
+  Flush();
   if (wavHeader_ && lseek(fd_, 0, SEEK_SET) == 0) WriteWavHeader(dataBytes_);
   if (ownsFd_) close(fd_);
 }
 
 int32_t FileOutput::Write(const std::vector<int16_t>& samples) {
-  if (samples.empty()) return kDecoderOk;
-  if (!WriteAll(samples.data(), samples.size() * sizeof(int16_t))) return kOutputError;
-  dataBytes_ += samples.size() * sizeof(int16_t);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+  const size_t count = samples.size() * sizeof(int16_t);
+  pending_.insert(pending_.end(), bytes, bytes + count);
+  if (pending_.size() >= kWriteBlockBytes && !Flush()) return kOutputError;
   return kDecoderOk;
+}
+
+bool FileOutput::Flush() {
+  // The header counts only what reached the file.
+  const bool written = WriteAll(pending_.data(), pending_.size());
+  if (written) dataBytes_ += pending_.size();
+  pending_.clear();
+  return written;
 }
 
 bool FileOutput::WriteAll(const void* data, size_t bytes) {

@@ -27,6 +27,7 @@ class FileOutput {
 
  private:
   FileOutput(int fd, bool ownsFd, bool wavHeader, const StreamFormat& format);
+  bool Flush();
   bool WriteAll(const void* data, size_t bytes);
   bool WriteWavHeader(uint64_t dataBytes);
 
@@ -35,6 +36,7 @@ class FileOutput {
   bool wavHeader_;
   StreamFormat format_;
   uint64_t dataBytes_ = 0;
+  std::vector<uint8_t> pending_;  // collected so the file sees few large writes
 };
 
 }  // namespace velmora::mp3codec
