@@ -1,6 +1,7 @@
 // Mutated WAV headers through every function that takes a file name: nothing may crash
 // or read out of bounds (the test build runs under ASan/UBSan), and a file that does
 // not load is never changed.
+#include <cstdlib>
 #include <random>
 
 #include <testsupport/signals.h>
@@ -58,12 +59,16 @@ TEST(WavFuzz, TwoThousandMutatedHeadersThroughEveryFileFunction) {
   spec.chunksBeforeData = {{"LIST", Bytes(10, 'q'), std::nullopt}};
   spec.chunksAfterData = {{"junk", Bytes(6, 1), std::nullopt}};
   const Bytes seed = testsupport::BuildWav(spec, testsupport::ToBytes(testsupport::Noise(1, 2, 3000, 0.3)));
-  std::mt19937 rng(20261212);
+  // A hand run may pick another seed and length (VELMORA_FUZZ_SEED, VELMORA_FUZZ_CASES).
+  const char* seedText = std::getenv("VELMORA_FUZZ_SEED");
+  const char* casesText = std::getenv("VELMORA_FUZZ_CASES");
+  std::mt19937 rng(seedText ? std::strtoul(seedText, nullptr, 10) : 20261212);
+  const int cases = casesText ? std::atoi(casesText) : 2000;
   const std::string path = (dir / "fuzz.wav").string();
   const std::string out = (dir / "out.wav").string();
   WaveCanvas canvas{nullptr, [](void*, const WavePoint*, int32_t) {}};
   int loaded = 0;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < cases; ++i) {
     const Bytes bytes = Mutate(seed, rng);
     testsupport::WriteFileBytes(path, bytes);
 
@@ -96,6 +101,6 @@ TEST(WavFuzz, TwoThousandMutatedHeadersThroughEveryFileFunction) {
     }
     ASSERT_FALSE(std::filesystem::exists(path + "0")) << "case " << i;
   }
-  EXPECT_GT(loaded, 100) << "the mutations also produce loadable files";
-  EXPECT_LT(loaded, 1900) << "the mutations mostly break the header";
+  EXPECT_GT(loaded, cases / 20) << "the mutations also produce loadable files";
+  EXPECT_LT(loaded, cases - cases / 20) << "the mutations mostly break the header";
 }
