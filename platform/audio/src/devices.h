@@ -18,7 +18,8 @@ class PlaybackDevice {
   // Frames handed over that have not sounded yet.
   virtual uint64_t Pending() = 0;
   virtual void SetPaused(bool paused) = 0;
-  // Forgets everything not yet sounded; the device is ready for new sound afterwards.
+  // Forgets everything not yet sounded and ends a pause; the device is ready for new
+  // sound afterwards.
   virtual void Drop() = 0;
   // The largest block worth handing over at once.
   virtual uint32_t PeriodFrames() const = 0;

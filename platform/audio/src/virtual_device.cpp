@@ -91,6 +91,7 @@ class VirtualPlayback final : public PlaybackDevice {
     unplayed_.clear();
     written_ = committed_ = anchorFrames_ = 0;
     anchorTime_ = Clock::now();
+    paused_ = false;  // like a card's drop; the stream pauses the device again if it must
   }
 
   uint32_t PeriodFrames() const override { return sliceFrames_; }

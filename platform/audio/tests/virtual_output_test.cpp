@@ -237,6 +237,28 @@ TEST_F(VirtualOutput, PauseHoldsThePosition) {
   stream->Reset();
   EXPECT_EQ(handBacks.Order(), Iota(2));
   EXPECT_TRUE(stream->Paused()) << "reset ended the pause";
+
+  // Restarted after that reset, the stream plays again from position 0.
+  stream->Restart();
+  ASSERT_EQ(stream->Queue(&buffers.headers[1]), Result::Ok);
+  ASSERT_TRUE(handBacks.WaitFor(3, 5s)) << "no sound after pause, reset and restart";
+  EXPECT_EQ(stream->PositionFrames(), 44100u / 2);
+}
+
+// A restart that follows a paused reset at once still plays.
+TEST_F(VirtualOutput, RestartRightAfterAPausedResetPlays) {
+  auto env = Use("50");
+  BufferSet buffers({RandomBytes(4 * 441, 1)});
+  HandBacks handBacks;
+  auto stream = Open({44100, 2, 16}, handBacks);
+  ASSERT_TRUE(stream);
+  for (size_t round = 1; round <= 20; ++round) {
+    stream->Pause();
+    stream->Reset();
+    stream->Restart();
+    ASSERT_EQ(stream->Queue(&buffers.headers[0]), Result::Ok);
+    ASSERT_TRUE(handBacks.WaitFor(round, 5s)) << "no sound in round " << round;
+  }
 }
 
 // Volume scales each channel; full volume leaves the bytes alone (checked above).
