@@ -1,6 +1,7 @@
 #include "wav_io.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -92,7 +93,11 @@ int SampleAt(const PcmData& source, size_t frame, uint16_t channel) {
   return static_cast<int16_t>(U16(source.bytes.data() + 2 * index));
 }
 
+// Appenders in use by path. An appender is finished (sizes written, file closed) under
+// the registry's lock and only then leaves the registry, so that a stream opened on the
+// same path meanwhile waits for the finished file instead of reading a stale header.
 std::mutex registryMutex;
+std::condition_variable registryChanged;
 std::map<std::string, std::weak_ptr<WavAppender>> registry;
 
 }  // namespace
@@ -143,8 +148,15 @@ std::vector<uint8_t> ConvertPcm(const PcmData& source, const PcmFormat& target) 
 
 std::shared_ptr<WavAppender> WavAppender::Open(const std::string& path,
                                                const PcmFormat& format) {
-  std::lock_guard lock(registryMutex);
-  if (auto live = registry[path].lock()) {
+  std::shared_ptr<WavAppender> live;  // declared before the lock: released after it
+  std::unique_lock lock(registryMutex);
+  registryChanged.wait(lock, [&] {
+    const auto entry = registry.find(path);
+    if (entry == registry.end()) return true;
+    live = entry->second.lock();
+    return live != nullptr;  // else its last user is finishing it: wait for that
+  });
+  if (live) {
     // Two streams of different formats cannot share one file: the later one plays
     // without being recorded.
     return SameFormat(live->Format(), format) ? live : nullptr;
@@ -177,7 +189,13 @@ std::shared_ptr<WavAppender> WavAppender::Open(const std::string& path,
     std::memcpy(header + 36, "data", 4);
     std::fwrite(header, 1, sizeof header, file);
   }
-  std::shared_ptr<WavAppender> appender(new WavAppender(file, format, dataBytes));
+  std::shared_ptr<WavAppender> appender(new WavAppender(file, format, dataBytes),
+                                        [path](WavAppender* finished) {
+                                          std::lock_guard lock(registryMutex);
+                                          std::unique_ptr<WavAppender>{finished}.reset();
+                                          registry.erase(path);
+                                          registryChanged.notify_all();
+                                        });
   appender->UpdateSizes();
   registry[path] = appender;
   return appender;

@@ -343,6 +343,35 @@ TEST_F(VirtualOutput, LaterStreamsAppendToTheRecording) {
   EXPECT_TRUE(wav.data == both);
 }
 
+// Streams opened and closed on several threads at once share the recording: nothing
+// they played is lost or written over.
+TEST_F(VirtualOutput, StreamsOnManyThreadsShareTheRecording) {
+  auto env = Use("50");
+  constexpr int kThreads = 3, kRounds = 8;
+  constexpr uint32_t kFrames = 441;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        BufferSet buffers({std::vector<uint8_t>(4 * kFrames, static_cast<uint8_t>(t + 1))});
+        HandBacks handBacks;
+        auto stream = Open({44100, 2, 16}, handBacks);
+        ASSERT_TRUE(stream);
+        ASSERT_EQ(stream->Queue(&buffers.headers[0]), Result::Ok);
+        ASSERT_TRUE(handBacks.WaitFor(1));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const testsupport::WavFile wav = Played();
+  EXPECT_EQ(wav.dataDeclaredSize, kThreads * kRounds * 4 * kFrames);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(std::count(wav.data.begin(), wav.data.end(), static_cast<uint8_t>(t + 1)),
+              kRounds * 4 * kFrames)
+        << "bytes of thread " << t << " lost";
+  }
+}
+
 // The clock runs in real time, or `speed` times faster (loose bounds: shared CI machines).
 TEST_F(VirtualOutput, ClockFollowsRealTimeAndTheSpeedFactor) {
   struct Case {
