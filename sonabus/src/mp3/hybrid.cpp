@@ -113,10 +113,8 @@ void ShortBlock(const HybridTables& t, const float* x, float* overlap, float* ou
 
 }  // namespace
 
-void ReorderShortBlocks(const GranuleInfo& g, const ScaleFactorBands& bands,
-                        int mixedLongBands, float* xr) {
+void ReorderShortBlocks(const GranuleInfo& g, const ScaleFactorBands& bands, float* xr) {
   if (!g.ShortBlocks()) return;
-  (void)mixedLongBands;
   const int firstShort = g.mixedBlock ? 3 : 0;
   const int base = bands.shortStart[firstShort] * 3;
   alignas(32) float tmp[kSpectrumLines];

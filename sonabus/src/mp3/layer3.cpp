@@ -122,7 +122,7 @@ void Layer3Decoder::DecodeGranule(const FrameHeader& header, int gr, bool haveMa
     // Without main data the granule is silent; its side information may be invalid.
     const GranuleInfo g = haveMainData ? sideInfo_.granule[gr][ch] : GranuleInfo{};
     float* xr = spectrum_[ch];
-    ReorderShortBlocks(g, bands, mixedLongBands, xr);
+    ReorderShortBlocks(g, bands, xr);
     const int lines = LastNonzeroLine(xr);
     // Alias reduction spreads a subband's values 8 lines into the next one.
     int subbands = std::min(32, (lines + 17) / 18 + 1);

@@ -77,8 +77,7 @@ void ProcessStereo(const FrameHeader& header, const GranuleInfo& rightInfo,
                    float (*xr)[576]);
 
 // Short-block lines from band-then-window order into subband-then-window order.
-void ReorderShortBlocks(const GranuleInfo& info, const ScaleFactorBands& bands,
-                        int mixedLongBands, float* xr);
+void ReorderShortBlocks(const GranuleInfo& info, const ScaleFactorBands& bands, float* xr);
 // The butterflies between neighbouring long-block subbands.
 void ReduceAliasing(const GranuleInfo& info, const ScaleFactorBands& bands,
                     int mixedLongBands, int subbandLimit, float* xr);
