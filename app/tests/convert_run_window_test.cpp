@@ -89,7 +89,7 @@ class ConvertRunWindowTest : public QObject {
     testsupport::TempDir dir;
     const auto src = dir.path() / "Concert Recording.wav";
     testsupport::WritePcm16Wav(src, 44100, 2,
-                               testsupport::StereoTones(440, 660, 44100, 44100 * 60, 0.3));
+                               testsupport::StereoTones(440, 660, 44100, 44100 * 90, 0.3));
     const auto out = dir.path() / "out";
     std::filesystem::create_directories(out);
     FixedDriveInventory drives({DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}}});
