@@ -11,6 +11,7 @@ work=${TMPDIR:-/tmp}/velmora-mp3bench
 mkdir -p "$work"
 
 [ -f "$build/lib/libsonabus.so" ] || { echo "no $build/lib/libsonabus.so; build the sonabus target first" >&2; exit 1; }
+build=$(cd "$build" && pwd)  # the driver's library path must not depend on the caller's folder
 c++ -O2 -std=c++20 "$here/mp3decode.cpp" -I"$root/sonabus/include" -L"$build/lib" -lsonabus \
     -Wl,-rpath,"$build/lib" -o "$work/mp3decode"
 
