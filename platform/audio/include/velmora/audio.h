@@ -6,6 +6,9 @@
 //   VELMORA_AUDIO_OUT=<file>    the virtual output appends what it plays to this WAV file
 //   VELMORA_AUDIO_IN=<file>     the virtual input records this WAV file (1 kHz tone if unset)
 //   VELMORA_AUDIO_SPEED=<f>     the virtual clock runs f times faster than real time
+//   VELMORA_AUDIO=alsa          the cards (also the choice when none of these is set)
+//   VELMORA_AUDIO=none          no devices (so does any other value)
+// VELMORA_AUDIO_OUT, _IN or _SPEED alone also select the virtual device.
 // Without a card and without these variables there are no devices and every open fails.
 #pragma once
 
