@@ -28,19 +28,34 @@ make_source "$work/low.wav" -r 22050 -b 16
 make_source "$work/adpcm.wav" -r 44100 -e ima-adpcm -b 4
 
 lame_args="--quiet --noreplaygain"
-"$here/compare.sh" -n "$runs" \
-  "CBR 128 44.1k" \
-  "$driver $work/cd.wav $work/ours.mp3 1 128 128 3" \
-  "lame $lame_args -m j -b 128 -q 3 -t $work/cd.wav $work/lame.mp3" \
-  "VBR V4 96-256 44.1k" \
-  "$driver $work/cd.wav $work/ours.mp3 1 96 256 3 4 1" \
-  "lame $lame_args --vbr-old -V 4 -b 96 -B 256 -m j -q 3 $work/cd.wav $work/lame.mp3" \
-  "CBR 128 22.05k" \
-  "$driver $work/low.wav $work/ours.mp3 1 128 128 3" \
-  "lame $lame_args -m j -b 128 -q 3 -t $work/low.wav $work/lame.mp3" \
-  "CBR 192 22.05k->44.1k" \
-  "$driver $work/low.wav $work/ours.mp3 1 192 192 3" \
-  "lame $lame_args --resample 44.1 -m j -b 192 -q 3 -t $work/low.wav $work/lame.mp3" \
-  "CBR 128 IMA ADPCM" \
-  "$driver $work/adpcm.wav $work/ours.mp3 1 128 128 3" \
+cases=(
+  "CBR 128 44.1k"
+  "$driver $work/cd.wav $work/ours.mp3 1 128 128 3"
+  "lame $lame_args -m j -b 128 -q 3 -t $work/cd.wav $work/lame.mp3"
+  "VBR V4 96-256 44.1k"
+  "$driver $work/cd.wav $work/ours.mp3 1 96 256 3 4 1"
+  "lame $lame_args --vbr-old -V 4 -b 96 -B 256 -m j -q 3 $work/cd.wav $work/lame.mp3"
+  "CBR 128 22.05k"
+  "$driver $work/low.wav $work/ours.mp3 1 128 128 3"
+  "lame $lame_args -m j -b 128 -q 3 -t $work/low.wav $work/lame.mp3"
+  "CBR 192 22.05k->44.1k"
+  "$driver $work/low.wav $work/ours.mp3 1 192 192 3"
+  "lame $lame_args --resample 44.1 -m j -b 192 -q 3 -t $work/low.wav $work/lame.mp3"
+  "CBR 128 IMA ADPCM"
+  "$driver $work/adpcm.wav $work/ours.mp3 1 128 128 3"
   "sox $work/adpcm.wav -t wav -e signed-integer -b 16 - | lame $lame_args -m j -b 128 -q 3 -t - $work/lame.mp3"
+)
+"$here/compare.sh" -n "$runs" "${cases[@]}"
+
+# Processor time (user + system) of one run each: on a busy machine the wall times above
+# carry the other load; these do not.
+cpu_seconds() {  # prints user+sys seconds of one run of "$1" and its children
+  local TIMEFORMAT='%U %S'
+  { time bash -c "$1" >/dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}'
+}
+printf '\n%-28s %12s %12s %8s\n' "processor time" "ours (s)" "peer (s)" "ratio"
+for ((i = 0; i < ${#cases[@]}; i += 3)); do
+  ours=$(cpu_seconds "${cases[i + 1]}")
+  peer=$(cpu_seconds "${cases[i + 2]}")
+  printf '%-28s %12.2f %12.2f %8.3f\n' "${cases[i]}" "$ours" "$peer" "$(echo "$ours / $peer" | bc -l)"
+done

@@ -549,3 +549,23 @@ TEST(EncodeJob, InitErrorsComeFromTheFirstFailingStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes that do not fill a sample frame at the end of the data are not audio.
+TEST(EncodeJob, TrailingPartialSampleFrameIsDropped) {
+  testsupport::TempDir dir;
+  const Bytes whole = testsupport::ToBytes(Material(44100, 2, 3 * 4096 + 100));
+  Bytes ragged = whole;
+  for (uint8_t b : {0x7F, 0x7F, 0x7F}) ragged.push_back(b);
+  testsupport::WriteWav(dir / "whole.wav", testsupport::WavSpec{}, whole);
+  testsupport::WriteWav(dir / "ragged.wav", testsupport::WavSpec{}, ragged);
+  for (const int32_t mode : {1, 3}) {
+    const Bytes a = EncodeWithJob(dir / "whole.wav", Params(mode, 128, 128), dir);
+    const Bytes b = EncodeWithJob(dir / "ragged.wav", Params(mode, 128, 128), dir);
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << "mode " << mode;
+  }
+}
+
+}  // namespace

@@ -40,7 +40,17 @@ int32_t ConversionChain::Open(const std::vector<uint8_t>& formatBody, Stages sta
   if (const int32_t code = OpenStage(source, {}, sourceBlockBytes, &stage1_); code != kOk) {
     return code;
   }
-  if (stages == Stages::One) return kOk;
+  if (stages == Stages::One) {
+    // The stream stays open as the format's proof of convertibility, but the data of
+    // plain 16-bit PCM would only be copied; the encoder reads the source block itself.
+    const codec::WaveFormat& out = stage1_.stream->Destination();
+    passThrough_ = source.formatTag == codec::kFormatPcm && source.bitsPerSample == 16 &&
+                   source.blockAlign == source.channels * 2 && out.channels == source.channels &&
+                   out.samplesPerSec == source.samplesPerSec && out.bitsPerSample == 16;
+    passThroughChannels_ = source.channels;
+    passThroughBlock_ = source.blockAlign;
+    return kOk;
+  }
 
   codec::SuggestConstraints constraints;
   constraints.bitsPerSample = 16;
@@ -52,10 +62,17 @@ int32_t ConversionChain::Open(const std::vector<uint8_t>& formatBody, Stages sta
 void ConversionChain::Close() {
   stage2_ = Stage{};
   stage1_ = Stage{};
+  passThrough_ = false;
 }
 
-bool ConversionChain::Convert(const uint8_t* block, size_t bytes, uint32_t flags,
-                              int16_t** pcm, size_t* pcmBytes) {
+bool ConversionChain::Convert(uint8_t* block, size_t bytes, uint32_t flags, int16_t** pcm,
+                              size_t* pcmBytes) {
+  if (passThrough_) {
+    // Whole sample frames only, as the conversion would deliver them.
+    *pcm = reinterpret_cast<int16_t*>(block);
+    *pcmBytes = bytes - bytes % passThroughBlock_;
+    return true;
+  }
   size_t produced = 0;
   auto* out1 = reinterpret_cast<uint8_t*>(stage1_.destination.data());
   if (stage1_.stream->Convert(block, bytes, flags, out1, &produced) != codec::Result::Ok) {
@@ -77,6 +94,7 @@ bool ConversionChain::Convert(const uint8_t* block, size_t bytes, uint32_t flags
 }
 
 uint16_t ConversionChain::Channels() const {
+  if (passThrough_) return passThroughChannels_;
   return stage1_.stream ? stage1_.stream->Destination().channels : 0;
 }
 

@@ -26,7 +26,7 @@ class ConversionChain {
 
   // Converts one source block through every stage; on success *pcm points at the last
   // stage's 16-bit output of *pcmBytes bytes.
-  bool Convert(const uint8_t* block, size_t bytes, uint32_t flags, int16_t** pcm,
+  bool Convert(uint8_t* block, size_t bytes, uint32_t flags, int16_t** pcm,
                size_t* pcmBytes);
 
   // Channel count of stage 1's output.
@@ -46,6 +46,10 @@ class ConversionChain {
 
   Stage stage1_;
   Stage stage2_;
+  // 16-bit PCM that needs no conversion is handed to the encoder from the source block.
+  bool passThrough_ = false;
+  uint16_t passThroughChannels_ = 0;
+  size_t passThroughBlock_ = 0;
 };
 
 }  // namespace mp3codec
