@@ -181,6 +181,12 @@ void frmMBox::showEvent(QShowEvent* event) {
   setFocus();
 }
 
+void frmMBox::changeEvent(QEvent* event) {
+  // Centred again each time the box becomes the active window.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) CenterForm(this);
+  QDialog::changeEvent(event);
+}
+
 void frmMBox::closeEvent(QCloseEvent* event) {
   tooltips_->RemoveAll();
   ReleaseButtonPictures(this);

@@ -6,6 +6,7 @@
 #include "frame/about.h"
 #include "frame/artwork.h"
 #include "frame/binder.h"
+#include "frame/help.h"
 #include "frame/log.h"
 #include "frame/message_box.h"
 #include "frame/program_paths.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTextBrowser>
 #include <QThread>
 
 #include <memory>
@@ -131,6 +133,7 @@ frmStartUp* SplashWindow() { return splash.data(); }
 QWidget* MainWindow() { return mainWindow.data(); }
 
 void DestroyProgramWindows() {
+  delete HelpWindow();
   delete mainWindow.data();
   if (frmMixer* mixer = MixerWindow()) {
     SetMixerWindow(nullptr);
