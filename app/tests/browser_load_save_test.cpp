@@ -1,0 +1,192 @@
+// The file chooser: a file name to save under (mode 2), a folder (mode 3), invalid
+// names, unreachable drives and cancel, on real temporary folders.
+#include "browser/drive_inventory.h"
+#include "browser/frm_load_save.h"
+#include "controls/graphic_button.h"
+#include "frame/message_box.h"
+
+#include <testsupport/tempdir.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+QString Str(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+}  // namespace
+
+class BrowserLoadSaveTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<testsupport::TempDir> dir_;
+  QString base_;
+  QStringList messages_;
+  std::unique_ptr<FixedDriveInventory> drives_;
+
+ private slots:
+  void initTestCase() {
+    SetMessageHandler([this](const QString& text, int, const QString& title) -> int16_t {
+      messages_.append(text + u'|' + title);
+      return kResultOk;
+    });
+  }
+  void cleanupTestCase() {
+    SetMessageHandler({});
+    SetDriveInventory(nullptr);
+  }
+  void init() {
+    dir_ = std::make_unique<testsupport::TempDir>();
+    base_ = Str(dir_->path()) + u'/';
+    QVERIFY(QDir().mkpath(base_ + "music/sub"));
+    QFile f(base_ + "music/Song.mp3");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    drives_ = std::make_unique<FixedDriveInventory>(
+        std::vector<DriveInfo>{DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}}});
+    SetDriveInventory(drives_.get());
+    messages_.clear();
+  }
+
+  void mode2ProposesTheNameSelectedAndReturnsTheNewOne() {
+    FileChooserRequest request;
+    request.mode = 2;
+    request.startFolder = base_ + "music";
+    request.fileName = QStringLiteral("Song.mp3");
+    frmLoadSave dialog(request);
+    dialog.show();
+    QCOMPARE(dialog.txtDateiName->text(), QStringLiteral("Song.mp3"));
+    QCOMPARE(dialog.txtDateiName->selectedText(), QStringLiteral("Song.mp3"));
+    QCOMPARE(dialog.flbDateiBox->count(), 1);
+    QCOMPARE(dialog.lblDiagTitle->text(), QStringLiteral("Save"));
+    // Typing replaces the selected proposal.
+    QTest::keyClicks(dialog.txtDateiName, QStringLiteral("Song (2).mp3"));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!request.cancelled);
+    QCOMPARE(request.fullPath, base_ + "music/Song (2).mp3");
+    QCOMPARE(request.fileName, QStringLiteral("Song (2).mp3"));
+    QCOMPARE(request.chosenFolder, base_ + "music/");
+    QCOMPARE(request.startFolder, base_ + "music/");
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void mode2RefusesInvalidAndEmptyNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("message");
+    QTest::newRow("colon") << "a:b" << true;
+    QTest::newRow("leading dot") << ".hidden" << true;
+    QTest::newRow("slash") << "x/y.mp3" << true;
+    QTest::newRow("empty") << "" << false;
+  }
+  void mode2RefusesInvalidAndEmptyNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, message);
+    FileChooserRequest request;
+    request.mode = 2;
+    request.startFolder = base_ + "music";
+    frmLoadSave dialog(request);
+    dialog.show();
+    dialog.txtDateiName->setText(name);
+    dialog.pbbutton[2]->Click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), 0);
+    if (message)
+      QCOMPARE(messages_, QStringList({"Saving not possible! Please check: \n-filename\n-save "
+                                       "location\n-media\n" + name + "|VELMORA MP3 Encoder"}));
+    else
+      QVERIFY(messages_.isEmpty());
+    // The dialog is still usable: a valid name closes it.
+    dialog.txtDateiName->setText(QStringLiteral("ok.mp3"));
+    dialog.OnOK();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(request.fullPath, base_ + "music/ok.mp3");
+  }
+
+  void mode3ReturnsTheFolderShown() {
+    FileChooserRequest request;
+    request.mode = 3;
+    request.startFolder = base_ + "music";
+    frmLoadSave dialog(request);
+    dialog.show();
+    // Into the subfolder by its folder list entry.
+    const QList<QListWidgetItem*> sub =
+        dialog.dirVerzBox->findItems(QStringLiteral("sub"), Qt::MatchExactly);
+    QCOMPARE(sub.size(), 1);
+    emit dialog.dirVerzBox->itemDoubleClicked(sub.first());
+    QCOMPARE(dialog.Folder(), base_ + "music/sub/");
+    QCOMPARE(dialog.flbDateiBox->count(), 0);
+    dialog.OnOK();
+    QVERIFY(!request.cancelled);
+    QCOMPARE(request.chosenFolder, base_ + "music/sub/");
+    QCOMPARE(request.fullPath, base_ + "music/sub/");
+  }
+
+  void cancelAfterBrowsingKeepsTheFolder() {
+    FileChooserRequest request;
+    request.mode = 3;
+    request.startFolder = base_ + "music/sub";
+    request.cancelled = false;
+    frmLoadSave dialog(request);
+    dialog.show();
+    emit dialog.dirVerzBox->itemDoubleClicked(dialog.dirVerzBox->item(0));  // ".."
+    QCOMPARE(dialog.Folder(), base_ + "music/");
+    // A click on a file puts its name into the field.
+    emit dialog.flbDateiBox->itemClicked(dialog.flbDateiBox->item(0));
+    QCOMPARE(dialog.txtDateiName->text(), QStringLiteral("Song.mp3"));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(request.cancelled);
+    QCOMPARE(request.startFolder, base_ + "music/");
+    QVERIFY(request.fullPath.isEmpty());
+  }
+
+  void unreachableStartFolderLeavesTheListsAlone() {
+    FileChooserRequest request;
+    request.mode = 3;
+    request.startFolder = base_ + "nowhere";
+    frmLoadSave dialog(request);
+    QVERIFY(dialog.Folder().isEmpty());
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void emptyCdRomDriveIsReportedAndTheDialogStaysUsable() {
+    const QString cd = base_ + "cdrom/";
+    drives_->SetDrives({DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}},
+                        DriveInfo{cd, DriveKind::CdRom, {}, QStringLiteral("/dev/sr0"), {}}});
+    FileChooserRequest request;
+    request.mode = 3;
+    request.startFolder = base_ + "music";
+    frmLoadSave dialog(request);
+    dialog.show();
+    int entry = -1;
+    for (int i = 0; i < dialog.drvLaufwerkBox->count(); ++i)
+      if (dialog.drvLaufwerkBox->itemText(i).startsWith(cd + u'\t')) entry = i;
+    QVERIFY(entry >= 0);
+    dialog.drvLaufwerkBox->setCurrentIndex(entry);
+    emit dialog.drvLaufwerkBox->activated(entry);
+    QCOMPARE(messages_, QStringList({"Access to drive [ " + cd + " ] was unsuccessful!\nPlease "
+                                     "insert a CD-ROM into the CD-ROM drive!|VELMORA MP3 Encoder"}));
+    QVERIFY(dialog.isEnabled());
+    QCOMPARE(dialog.Folder(), base_ + "music/");
+    QVERIFY(dialog.drvLaufwerkBox->currentText().startsWith(QStringLiteral("/\t")));
+    QVERIFY(request.driveRoot.isEmpty());
+    // With a medium in it the drive opens at its root.
+    messages_.clear();
+    QVERIFY(QDir().mkpath(cd));
+    emit dialog.drvLaufwerkBox->activated(entry);
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(dialog.Folder(), cd);
+    QCOMPARE(request.driveRoot, cd);
+  }
+};
+
+QTEST_MAIN(BrowserLoadSaveTest)
+#include "browser_load_save_test.moc"

@@ -1,0 +1,453 @@
+// The main window on real temporary folders: panes, active file, rescans, drive changes,
+// the file commands through CSHFileOp and the freedesktop trash, and the search view.
+#include "browser/drive_inventory.h"
+#include "browser/frm_decoder.h"
+#include "browser/path_utils.h"
+#include "controls/graphic_button.h"
+#include "frame/message_box.h"
+#include "frame/program_paths.h"
+#include "frame/settings.h"
+
+#include <testsupport/signals.h>
+#include <testsupport/tempdir.h>
+#include <testsupport/wav.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+QString Str(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList Entries(const QListWidget* list) {
+  QStringList names;
+  for (int i = 0; i < list->count(); ++i) names.append(list->item(i)->text());
+  return names;
+}
+
+QStringList Selected(const QListWidget* list) {
+  QStringList names;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->isSelected()) names.append(list->item(i)->text());
+  return names;
+}
+
+void Click(QListWidget* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifier,
+           Qt::MouseButton button = Qt::LeftButton) {
+  QTest::mouseClick(list->viewport(), button, mods, list->visualItemRect(list->item(row)).center());
+}
+
+// Answers every question of a file operation with yes and counts them.
+struct YesDialogs : FileOpDialogs {
+  int confirmations = 0;
+  Answer Confirm(const QString&, const QString&) override {
+    ++confirmations;
+    return Answer::Yes;
+  }
+  bool Progress(const QString&, int, int, const QString&) override { return true; }
+  void ProgressDone() override {}
+  void Error(const QString&, const QString&) override {}
+};
+
+void Snapshot(QWidget* window, const char* name) {
+  const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  QTest::qWait(200);
+  window->grab().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
+}
+
+}  // namespace
+
+class BrowserWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<testsupport::TempDir> dir_;
+  QString src_, dst_, found_;
+  QStringList messages_;
+  std::unique_ptr<FixedDriveInventory> drives_;
+
+  void MakeFixture() {
+    dir_ = std::make_unique<testsupport::TempDir>();
+    src_ = Str(dir_->path() / "source") + u'/';
+    dst_ = Str(dir_->path() / "target") + u'/';
+    found_ = Str(dir_->path() / "found") + u'/';
+    for (const QString& d : {src_, dst_, found_, Str(dir_->path() / "program")})
+      QVERIFY(QDir().mkpath(d));
+    const auto tone = testsupport::Tone(440, 8000, 1, 800);
+    for (const char* name : {"beta.wav", "Alpha.wav", "gamma.WAV", "delta.wav"})
+      testsupport::WritePcm16Wav(dir_->path() / "source" / name, 8000, 1, tone);
+    WriteBytes(src_ + "readme.txt", "not a sound");
+    WriteBytes(src_ + "song.mp3", "ID3 not listed on the left");
+    for (const char* name : {"zulu.mp3", "Echo.mp3", "alpha.mp3"})
+      WriteBytes(dst_ + name, QByteArray("mp3 data of ") + name);
+    WriteBytes(dst_ + "left.wav", "a wav in the target folder");
+    for (const char* name : {"found one.mp3", "found two.mp3"})
+      WriteBytes(found_ + name, QByteArray("found ") + name);
+    SetProgramFolder(Str(dir_->path() / "program") + u'/');
+    Settings() = AppSettings{};
+    Settings().lastSourceFolder = src_;
+    Settings().lastTargetFolder = dst_;
+    drives_ = std::make_unique<FixedDriveInventory>(
+        std::vector<DriveInfo>{DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}}});
+    SetDriveInventory(drives_.get());
+    messages_.clear();
+  }
+
+  std::unique_ptr<frmDecoder> OpenWindow(YesDialogs* dialogs = nullptr) {
+    auto w = std::make_unique<frmDecoder>();
+    if (dialogs) w->fileOp.SetDialogs(dialogs);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
+    return w;
+  }
+
+ private slots:
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", QByteArray("/nonexistent-velmora-config"));
+    SetMessageHandler([this](const QString& text, int, const QString& title) -> int16_t {
+      messages_.append(text + u'|' + title);
+      return kResultOk;
+    });
+  }
+  void cleanupTestCase() {
+    SetMessageHandler({});
+    SetDriveInventory(nullptr);
+  }
+  void init() { MakeFixture(); }
+  void cleanup() { SetDriveInventory(nullptr); }
+
+  void panesListTheirFilesSorted() {
+    auto w = OpenWindow();
+    QCOMPARE(w->paneFolder[0], src_);
+    QCOMPARE(w->paneFolder[1], dst_);
+    QCOMPARE(Entries(w->FileBox[0]),
+             QStringList({"Alpha.wav", "beta.wav", "delta.wav", "gamma.WAV"}));
+    QCOMPARE(Entries(w->FileBox[1]), QStringList({"alpha.mp3", "Echo.mp3", "zulu.mp3"}));
+    QCOMPARE(w->BoxIndex, 0);
+    QCOMPARE(w->sourceFolder, src_);
+    QCOMPARE(w->targetFolder, dst_);
+    QCOMPARE(w->modeMark, QStringLiteral("F"));
+    Click(w->FileBox[1], 1);
+    Snapshot(w.get(), "main-window-files.png");
+    QCOMPARE(w->BoxIndex, 1);
+    QCOMPARE(w->GetActiveFileName(), dst_ + "Echo.mp3");
+    QVERIFY(w->FileAvailable());
+    QCOMPARE(w->activeFile, dst_ + "Echo.mp3");
+    QCOMPARE(w->FileBox[1]->toolTip(), QStringLiteral("Echo.mp3"));
+    // A folder change in the pane's folder list shows the subfolder's files.
+    QVERIFY(QDir().mkpath(src_ + "sub"));
+    testsupport::WritePcm16Wav(dir_->path() / "source" / "sub" / "inner.wav", 8000, 1,
+                               testsupport::Tone(440, 8000, 1, 80));
+    w->Refresh_Files(0);
+    QVERIFY(w->ShowFolder(0, src_ + "sub"));
+    QCOMPARE(Entries(w->FileBox[0]), QStringList({"inner.wav"}));
+    QVERIFY(!w->ShowFolder(0, src_ + "missing"));
+    QCOMPARE(w->paneFolder[0], src_ + "sub/");
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
+  }
+
+  void deletedStoredFolderOpensTheProgramFolder() {
+    Settings().lastSourceFolder = src_ + "gone";
+    auto w = OpenWindow();
+    QCOMPARE(w->paneFolder[0], ProgramFolder());
+    QCOMPARE(w->FileBox[0]->count(), 0);
+    // An empty list: the active file is the folder alone, which is not available.
+    QCOMPARE(w->GetActiveFileName(), ProgramFolder());
+    QVERIFY(!w->FileAvailable());
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void selectionSurvivesARescanOnReturnToTheForeground() {
+    auto w = OpenWindow();
+    Click(w->FileBox[0], 0);
+    Click(w->FileBox[0], 1, Qt::ControlModifier);
+    Click(w->FileBox[0], 3, Qt::ControlModifier);
+    QCOMPARE(Selected(w->FileBox[0]), QStringList({"Alpha.wav", "beta.wav", "gamma.WAV"}));
+    w->CopyCommand();
+    QCOMPARE(w->fileOp.CountSourceFile(), 3);
+
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!w->isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(w->rescanPending, 3000);
+    // Meanwhile another program changes the folders.
+    testsupport::WritePcm16Wav(dir_->path() / "source" / "aardvark.wav", 8000, 1,
+                               testsupport::Tone(440, 8000, 1, 80));
+    QVERIFY(QFile::remove(src_ + "beta.wav"));
+    WriteBytes(dst_ + "new.mp3", "new");
+    w->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->rescanPending, 3000);
+    QCOMPARE(Entries(w->FileBox[0]),
+             QStringList({"aardvark.wav", "Alpha.wav", "delta.wav", "gamma.WAV"}));
+    QCOMPARE(Selected(w->FileBox[0]), QStringList({"Alpha.wav", "gamma.WAV"}));
+    QVERIFY(Entries(w->FileBox[1]).contains(QStringLiteral("new.mp3")));
+    // Re-reading the source pane forgot the copied selection.
+    QCOMPARE(w->fileOp.CountSourceFile(), 0);
+    QCOMPARE(w->BoxIndex, 0);
+  }
+
+  void vanishedFileGivesItsMessage() {
+    auto w = OpenWindow();
+    Click(w->FileBox[0], 2);
+    QVERIFY(QFile::remove(src_ + "delta.wav"));
+    Click(w->FileBox[0], 2, Qt::NoModifier, Qt::RightButton);
+    QCOMPARE(messages_, QStringList({"The file\n" + src_ +
+                                     "delta.wav is no longer available. Please select a "
+                                     "different file|VELMORA MP3 Encoder"}));
+    QVERIFY(!w->mnuStart->isEnabled());
+    w->sSachTach->hide();
+    // An existing file enables the menu's "Start" entry.
+    messages_.clear();
+    Click(w->FileBox[0], 0, Qt::NoModifier, Qt::RightButton);
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(w->mnuStart->isEnabled());
+    QCOMPARE(w->mnuStart->text(), QStringLiteral("Start"));
+    QCOMPARE(w->activeFile, src_ + "Alpha.wav");
+    w->sSachTach->hide();
+  }
+
+  void copyAndPasteCopiesTheSelectionOnce() {
+    YesDialogs dialogs;
+    auto w = OpenWindow(&dialogs);
+    Click(w->FileBox[0], 0);
+    Click(w->FileBox[0], 2, Qt::ShiftModifier);
+    QTest::keyClick(w->FileBox[0], Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(w->firstBuffered, QStringLiteral("Alpha.wav"));
+    QTest::keyClick(w->FileBox[0], Qt::Key_V, Qt::ControlModifier);
+    for (const char* name : {"Alpha.wav", "beta.wav", "delta.wav"}) {
+      QVERIFY2(QFile::exists(dst_ + name), name);
+      QCOMPARE(ReadBytes(dst_ + name), ReadBytes(src_ + name));
+    }
+    QVERIFY(!QFile::exists(dst_ + "gamma.WAV"));
+    // The target pane lists MP3 files only.
+    QCOMPARE(Entries(w->FileBox[1]), QStringList({"alpha.mp3", "Echo.mp3", "zulu.mp3"}));
+    QCOMPARE(w->fileOp.CountSourceFile(), 0);
+    // A second paste has nothing to paste.
+    QVERIFY(QFile::remove(dst_ + "beta.wav"));
+    QTest::keyClick(w->FileBox[0], Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(!QFile::exists(dst_ + "beta.wav"));
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void cutAndPasteMovesTheFiles() {
+    YesDialogs dialogs;
+    auto w = OpenWindow(&dialogs);
+    Click(w->FileBox[0], 1);
+    Click(w->FileBox[0], 3, Qt::ControlModifier);
+    const QByteArray beta = ReadBytes(src_ + "beta.wav");
+    QTest::keyClick(w->FileBox[0], Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(w->cutMode);
+    QTest::keyClick(w->FileBox[0], Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(!w->cutMode);
+    QVERIFY(!QFile::exists(src_ + "beta.wav"));
+    QVERIFY(!QFile::exists(src_ + "gamma.WAV"));
+    QCOMPARE(ReadBytes(dst_ + "beta.wav"), beta);
+    QVERIFY(QFile::exists(dst_ + "gamma.WAV"));
+    QCOMPARE(Entries(w->FileBox[0]), QStringList({"Alpha.wav", "delta.wav"}));
+  }
+
+  void pasteOntoTheSameFolderIsRefused() {
+    Settings().lastTargetFolder = src_;
+    YesDialogs dialogs;
+    auto w = OpenWindow(&dialogs);
+    Click(w->FileBox[0], 0);
+    QTest::keyClick(w->FileBox[0], Qt::Key_C, Qt::ControlModifier);
+    const QStringList before = QDir(src_).entryList(QDir::Files);
+    QTest::keyClick(w->FileBox[0], Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(messages_, QStringList({"Source path and target path are identical!\nProcess is "
+                                     "being aborted!|VELMORA MP3 Encoder"}));
+    QCOMPARE(QDir(src_).entryList(QDir::Files), before);
+    QCOMPARE(dialogs.confirmations, 0);
+  }
+
+  void pasteToACdRomIsRefused() {
+    const QString cd = Str(dir_->path() / "cdrom") + u'/';
+    QVERIFY(QDir().mkpath(cd));
+    drives_->SetDrives({DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}},
+                        DriveInfo{cd, DriveKind::CdRom, QStringLiteral("DISC"), {}, {}}});
+    Settings().lastTargetFolder = cd;
+    YesDialogs dialogs;
+    auto w = OpenWindow(&dialogs);
+    Click(w->FileBox[0], 0);
+    QTest::keyClick(w->FileBox[0], Qt::Key_F5);
+    QCOMPARE(messages_, QStringList({"You cannot save to a CD-ROM. Please select a path on your "
+                                     "hard drive from the target files menu. Process is being "
+                                     "aborted.|VELMORA MP3 Encoder"}));
+    QVERIFY(QDir(cd).entryList(QDir::Files).isEmpty());
+  }
+
+  void f5CopiesSearchResultsIntoTheTargetFolder() {
+    YesDialogs dialogs;
+    auto w = OpenWindow(&dialogs);
+    w->ShowSearchResults({found_ + "found one.mp3", found_ + "found two.mp3"});
+    QVERIFY(w->bSuchergebnisAktiv);
+    QVERIFY(w->Drive[0]->isHidden());
+    Click(w->FileBox[0], 1);
+    QCOMPARE(w->GetActiveFileName(), found_ + "found two.mp3");
+    Click(w->FileBox[0], 0, Qt::ShiftModifier);
+    QTest::keyClick(w->FileBox[0], Qt::Key_F5);
+    QCOMPARE(ReadBytes(dst_ + "found one.mp3"), ReadBytes(found_ + "found one.mp3"));
+    QVERIFY(QFile::exists(dst_ + "found two.mp3"));
+    QCOMPARE(Entries(w->FileBox[1]), QStringList({"alpha.mp3", "Echo.mp3", "found one.mp3",
+                                                  "found two.mp3", "zulu.mp3"}));
+    QCOMPARE(Selected(w->FileBox[1]), QStringList({"found one.mp3"}));
+    // The search view stayed as it was.
+    QCOMPARE(Entries(w->FileBox[0]).size(), 2);
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void deleteMovesTargetFilesToTheTrash() {
+    const QString data = Str(dir_->path() / "data");
+    QVERIFY(QDir().mkpath(data));
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    YesDialogs dialogs;
+    auto w = OpenWindow(&dialogs);
+    // With the source pane active, Delete does nothing.
+    Click(w->FileBox[0], 0);
+    QTest::keyClick(w->FileBox[0], Qt::Key_Delete);
+    QVERIFY(QFile::exists(src_ + "Alpha.wav"));
+    QCOMPARE(dialogs.confirmations, 0);
+
+    Click(w->FileBox[1], 1);
+    const QByteArray echo = ReadBytes(dst_ + "Echo.mp3");
+    QTest::keyClick(w->FileBox[1], Qt::Key_Delete);
+    QVERIFY(dialogs.confirmations >= 1);
+    QVERIFY(!QFile::exists(dst_ + "Echo.mp3"));
+    QCOMPARE(Entries(w->FileBox[1]), QStringList({"alpha.mp3", "zulu.mp3"}));
+    const QString trashed = data + "/Trash/files/Echo.mp3";
+    QCOMPARE(ReadBytes(trashed), echo);
+    const QByteArray info = ReadBytes(data + "/Trash/info/Echo.mp3.trashinfo");
+    QVERIFY2(info.contains("Path=" + QUrl::toPercentEncoding(dst_ + "Echo.mp3", "/")),
+             info.constData());
+    // Restorable: putting it back where the info says gives the file again.
+    QVERIFY(QFile::rename(trashed, dst_ + "Echo.mp3"));
+    QCOMPARE(ReadBytes(dst_ + "Echo.mp3"), echo);
+    // F8 is the same command.
+    w->Refresh_Files(1);
+    Click(w->FileBox[1], 2);
+    QTest::keyClick(w->FileBox[1], Qt::Key_F8);
+    QVERIFY(!QFile::exists(dst_ + "zulu.mp3"));
+    qunsetenv("XDG_DATA_HOME");
+  }
+
+  void emptyDriveIsRetriedThenTheLastGoodFolderReturns_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("advice");
+    QTest::newRow("removable") << int(DriveKind::Removable) << "/dev/sdz1"
+                               << "\nPlease insert some media in the drive!";
+    QTest::newRow("floppy") << int(DriveKind::Removable) << "/dev/fd0"
+                            << "\nPlease insert a disk in the disk drive.";
+    QTest::newRow("cd-rom") << int(DriveKind::CdRom) << "/dev/sr0"
+                            << "\nPlease insert a CD-ROM in the CD-ROM drive!";
+    QTest::newRow("network") << int(DriveKind::Network) << "server:/x" << "";
+  }
+  void emptyDriveIsRetriedThenTheLastGoodFolderReturns() {
+    QFETCH(int, kind);
+    QFETCH(QString, device);
+    QFETCH(QString, advice);
+    const QString root = Str(dir_->path() / "media" / "empty") + u'/';
+    drives_->SetDrives({DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}},
+                        DriveInfo{root, DriveKind(kind), {}, device, {}}});
+    auto w = OpenWindow();
+    int entry = -1;
+    for (int i = 0; i < w->Drive[0]->count(); ++i)
+      if (w->Drive[0]->itemText(i).startsWith(root + u'\t')) entry = i;
+    QVERIFY(entry >= 0);
+    QElapsedTimer clock;
+    clock.start();
+    emit w->Drive[0]->activated(entry);
+    QVERIFY(clock.elapsed() >= 500);
+    QCOMPARE(messages_, QStringList({"Access to drive [ " + root + " ] unsuccessful!" + advice +
+                                     "|VELMORA MP3 Encoder"}));
+    QVERIFY(!w->driveRetry);
+    QCOMPARE(w->paneFolder[0], src_);
+    QVERIFY(w->Drive[0]->currentText().startsWith(QStringLiteral("/\t")));
+    QCOMPARE(w->FileBox[0]->count(), 4);
+    // A drive that is there opens its root.
+    messages_.clear();
+    QVERIFY(QDir().mkpath(root));
+    emit w->Drive[0]->activated(entry);
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(w->paneFolder[0], root);
+    QCOMPARE(w->lastPaneFolder[0], root);
+  }
+
+  void searchViewToggles() {
+    auto w = OpenWindow();
+    w->ToggleSearchResults();
+    QCOMPARE(messages_, QStringList({"There are no files in the search list that can be "
+                                     "displayed!|VELMORA MP3 Encoder"}));
+    QVERIFY(w->isEnabled());
+    messages_.clear();
+    const QRect folderGeometry = w->FileBox[0]->geometry();
+    w->ShowSearchResults({found_ + "found one.mp3"});
+    QCOMPARE(w->modeMark, QStringLiteral("S"));
+    QVERIFY(w->btnZurueck->isEnabled());
+    QCOMPARE(w->FileBox[0]->y(), w->Drive[0]->y());
+    QVERIFY(w->FileBox[0]->height() > folderGeometry.height());
+    // Re-reading does not touch a search view.
+    w->Refresh_Files(0);
+    QCOMPARE(Entries(w->FileBox[0]), QStringList({found_ + "found one.mp3"}));
+    // The switch button hides the result and shows it again.
+    w->btnZurueck->Click();
+    QCOMPARE(w->modeMark, QStringLiteral("F"));
+    QCOMPARE(w->FileBox[0]->geometry(), folderGeometry);
+    QVERIFY(!w->Drive[0]->isHidden());
+    QCOMPARE(Entries(w->FileBox[0]).size(), 4);
+    w->btnZurueck->Click();
+    QCOMPARE(w->modeMark, QStringLiteral("S"));
+    QCOMPARE(Entries(w->FileBox[0]), QStringList({found_ + "found one.mp3"}));
+    Click(w->FileBox[0], 0);
+    QVERIFY(w->FileAvailable());
+    QCOMPARE(w->activeFile, found_ + "found one.mp3");
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void keyTableSelectsAllAndSwitchesPanes() {
+    auto w = OpenWindow();
+    Click(w->FileBox[0], 0);
+    QTest::keyClick(w->FileBox[0], Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(Selected(w->FileBox[0]).size(), 4);
+    QVERIFY(!w->bSelectAll);
+    w->FileBox[0]->setFocus();
+    QTest::keyClick(w->FileBox[0], Qt::Key_Backslash);
+    QTRY_VERIFY(w->FileBox[1]->hasFocus());
+    // Down arrow moves the selection and counts as a press in that list.
+    Click(w->FileBox[1], 0);
+    QTest::keyClick(w->FileBox[1], Qt::Key_Down);
+    QCOMPARE(w->FileBox[1]->currentRow(), 1);
+    QCOMPARE(w->savedListIndex[1], 1);
+    QCOMPARE(w->BoxIndex, 1);
+  }
+};
+
+QTEST_MAIN(BrowserWindowTest)
+#include "browser_window_test.moc"
