@@ -4,6 +4,7 @@
 #include "browser/frm_decoder.h"
 #include "browser/path_utils.h"
 #include "controls/graphic_button.h"
+#include "frame/binder.h"
 #include "frame/message_box.h"
 #include "frame/program_paths.h"
 #include "frame/settings.h"
@@ -19,6 +20,9 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
@@ -127,6 +131,8 @@ class BrowserWindowTest : public QObject {
  private slots:
   void initTestCase() {
     qputenv("XDG_CONFIG_HOME", QByteArray("/nonexistent-velmora-config"));
+    // The tests move the program folder; the encoder library is in the build tree.
+    SetLibraryFolder(QStringLiteral(VELMORA_BUILD_LIB_DIR));
     SetMessageHandler([this](const QString& text, int, const QString& title) -> int16_t {
       messages_.append(text + u'|' + title);
       return kResultOk;
@@ -429,6 +435,29 @@ class BrowserWindowTest : public QObject {
     QVERIFY(w->FileAvailable());
     QCOMPARE(w->activeFile, found_ + "found one.mp3");
     QVERIFY(messages_.isEmpty());
+  }
+
+  void dropOnTheTargetListConvertsTheDroppedFiles() {
+    testsupport::WritePcm16Wav(dir_->path() / "found" / "dropped tune.wav", 44100, 2,
+                               testsupport::StereoTones(440, 660, 44100, 22050, 0.3));
+    auto w = OpenWindow();
+    const QString path = found_ + "dropped tune.wav";
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = w->FileBox[1]->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->FileBox[1]->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->FileBox[1]->viewport(), &drop);
+    delete mime;
+    QCOMPARE(w->dropList, QStringList({path}));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
+    const QByteArray mp3 = ReadBytes(dst_ + "dropped tune.mp3");
+    QVERIFY(mp3.size() > 1000);
+    QCOMPARE(uint8_t(mp3.at(0)), uint8_t(0xFF));
+    QVERIFY(Entries(w->FileBox[1]).contains(QStringLiteral("dropped tune.mp3")));
+    QVERIFY(w->isEnabled());
   }
 
   void keyTableSelectsAllAndSwitchesPanes() {
