@@ -460,6 +460,23 @@ class BrowserWindowTest : public QObject {
     QVERIFY(w->isEnabled());
   }
 
+  void convertButtonConvertsTheSourceSelection() {
+    testsupport::WritePcm16Wav(dir_->path() / "source" / "epsilon.wav", 44100, 2,
+                               testsupport::StereoTones(440, 660, 44100, 22050, 0.3));
+    auto w = OpenWindow();
+    Click(w->FileBox[0], 3);
+    QCOMPARE(Selected(w->FileBox[0]), QStringList({"epsilon.wav"}));
+    w->btnDekodieren[1]->Click();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
+    const QByteArray mp3 = ReadBytes(dst_ + "epsilon.mp3");
+    QVERIFY(mp3.size() > 1000);
+    QCOMPARE(uint8_t(mp3.at(0)), uint8_t(0xFF));
+    QVERIFY(Entries(w->FileBox[1]).contains(QStringLiteral("epsilon.mp3")));
+    // Only the selected file was converted.
+    QCOMPARE(QDir(dst_).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), 4);
+    QVERIFY(w->dropList.isEmpty());
+  }
+
   void keyTableSelectsAllAndSwitchesPanes() {
     auto w = OpenWindow();
     Click(w->FileBox[0], 0);
