@@ -194,21 +194,8 @@ void frmSchreibFortschritt::keyPressEvent(QKeyEvent* event) {
 
 void frmSchreibFortschritt::reject() {}
 
-void frmSchreibFortschritt::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    dragging_ = true;
-    dragStart_ = event->globalPosition().toPoint();
-  }
-}
+void frmSchreibFortschritt::mousePressEvent(QMouseEvent* event) { dragger_.Press(event); }
 
-void frmSchreibFortschritt::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
-    dragging_ = false;
-    return;
-  }
-  const QPoint now = event->globalPosition().toPoint();
-  move(pos() + (now - dragStart_));
-  dragStart_ = now;
-}
+void frmSchreibFortschritt::mouseMoveEvent(QMouseEvent* event) { dragger_.Move(event); }
 
 }  // namespace velmora

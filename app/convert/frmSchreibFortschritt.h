@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QPoint>
 
+#include "frame/window_drag.h"
+
 #include "convert/conversion_ports.h"
 
 class QFrame;
@@ -73,8 +75,7 @@ class frmSchreibFortschritt : public QDialog, public ProgressView {
 
   QLabel* background_ = nullptr;
   cTooltip* tooltips_ = nullptr;
-  QPoint dragStart_;
-  bool dragging_ = false;
+  WindowDragger dragger_{this};
 };
 
 }  // namespace velmora

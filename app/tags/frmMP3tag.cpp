@@ -152,21 +152,8 @@ void frmMP3tag::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void frmMP3tag::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    dragging_ = true;
-    dragStart_ = event->globalPosition().toPoint();
-  }
-}
+void frmMP3tag::mousePressEvent(QMouseEvent* event) { dragger_.Press(event); }
 
-void frmMP3tag::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
-    dragging_ = false;
-    return;
-  }
-  const QPoint now = event->globalPosition().toPoint();
-  move(pos() + (now - dragStart_));
-  dragStart_ = now;
-}
+void frmMP3tag::mouseMoveEvent(QMouseEvent* event) { dragger_.Move(event); }
 
 }  // namespace velmora

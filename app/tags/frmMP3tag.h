@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPoint>
 
+#include "frame/window_drag.h"
+
 #include "tags/tag_handover.h"
 
 class QComboBox;
@@ -57,8 +59,7 @@ class frmMP3tag : public QDialog {
   void settexte();
 
   cTooltip* tooltips_ = nullptr;
-  QPoint dragStart_;
-  bool dragging_ = false;
+  WindowDragger dragger_{this};
 };
 
 }  // namespace velmora
