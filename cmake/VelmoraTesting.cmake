@@ -1,13 +1,48 @@
 # Test helpers shared by every component.
 set(VELMORA_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
+set(VELMORA_MP3_VECTORS ${CMAKE_SOURCE_DIR}/testdata/mp3-conformance)
 set(VELMORA_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "VELMORA_AUDIO=virtual"
-  "VELMORA_MP3_VECTORS=${CMAKE_SOURCE_DIR}/../shared/mp3-vectors"
+  "VELMORA_MP3_VECTORS=${VELMORA_MP3_VECTORS}"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
   "LSAN_OPTIONS=suppressions=${VELMORA_LSAN_SUPPRESSIONS}:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+
+# Every test runs in a folder of its own inside the build tree, so that a relative path
+# in a test resolves there and never beside the checkout.
+set(VELMORA_TEST_WORK_ROOT ${CMAKE_BINARY_DIR}/test-work)
+
+# velmora_register_test(<name> <timeout> <env...>)
+# Registers a test with the common environment and its own working folder, and stops
+# the configuration when a path the test is given lies outside the source or build tree:
+# a user's clone has nothing beside it.
+function(velmora_register_test name timeout)
+  set(env "${VELMORA_TEST_ENV};${ARGN}")
+  foreach(entry IN LISTS env)
+    if(entry MATCHES "^[A-Za-z_][A-Za-z0-9_]*=(/.*)$")
+      velmora_require_inside_tree("${CMAKE_MATCH_1}" "test ${name}: ${entry}")
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY ${VELMORA_TEST_WORK_ROOT}/${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${env}" TIMEOUT ${timeout}
+    WORKING_DIRECTORY ${VELMORA_TEST_WORK_ROOT}/${name})
+endfunction()
+
+# velmora_require_inside_tree(<path> <what>): fails the configuration unless <path>
+# (after resolving "..") is inside the source or the build tree.
+function(velmora_require_inside_tree path what)
+  get_filename_component(real "${path}" REALPATH)
+  get_filename_component(src "${CMAKE_SOURCE_DIR}" REALPATH)
+  get_filename_component(bin "${CMAKE_BINARY_DIR}" REALPATH)
+  cmake_path(IS_PREFIX src "${real}" NORMALIZE in_src)
+  cmake_path(IS_PREFIX bin "${real}" NORMALIZE in_bin)
+  if(NOT in_src AND NOT in_bin)
+    message(FATAL_ERROR "${what}: ${path} lies outside the repository and the build tree")
+  endif()
+endfunction()
 
 # velmora_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [TIMEOUT s])
 # Builds a GoogleTest executable linked to the test support library and registers it.
@@ -20,8 +55,7 @@ function(velmora_add_gtest name)
     set(ARG_TIMEOUT 600)
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${VELMORA_TEST_ENV};${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT})
+  velmora_register_test(${name} ${ARG_TIMEOUT} ${ARG_ENV})
 endfunction()
 
 # velmora_add_qttest(<name> SOURCES ... [LIBS ...] [ENV ...] [TIMEOUT s])
@@ -36,6 +70,5 @@ function(velmora_add_qttest name)
     set(ARG_TIMEOUT 600)
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${VELMORA_TEST_ENV};${ARG_ENV}" TIMEOUT ${ARG_TIMEOUT})
+  velmora_register_test(${name} ${ARG_TIMEOUT} ${ARG_ENV})
 endfunction()

@@ -4,5 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON
+
+# The tests get a home and XDG folders of their own in a fresh temporary folder (and
+# each its own working folder inside the build tree), so that nothing they read or write
+# depends on what lies beside the checkout or in the user's home.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/config" "$scratch/data" "$scratch/state" "$scratch/cache"
 cd build-test
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+env HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+  XDG_STATE_HOME="$scratch/state" XDG_CACHE_HOME="$scratch/cache" \
+  ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -1,8 +1,10 @@
 // DecodeMP3 against the reference decodes of the MPEG audio conformance streams, with
 // the "full accuracy" limits: at most 1 LSB off, RMS of the difference below
 // 2^-15 / sqrt(12) of full scale, over every frame the block reads reach.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include <testsupport/signals.h>
 
@@ -46,9 +48,8 @@ class ConformanceStream : public ::testing::TestWithParam<const char*> {};
 TEST_P(ConformanceStream, MeetsFullAccuracy) {
   const std::filesystem::path dir = VectorsDir();
   const std::string name = GetParam();
-  if (dir.empty() || !std::filesystem::exists(dir / (name + ".bit"))) {
-    GTEST_SKIP() << "conformance streams not available (VELMORA_MP3_VECTORS)";
-  }
+  ASSERT_TRUE(std::filesystem::exists(dir / (name + ".bit")))
+      << "conformance stream missing: " << (dir / (name + ".bit"));
   const Bytes stream = testsupport::ReadFileBytes(dir / (name + ".bit"));
   const std::vector<int16_t> reference =
       testsupport::ToSamples(testsupport::ReadFileBytes(dir / (name + ".pcm")));
@@ -91,17 +92,18 @@ INSTANTIATE_TEST_SUITE_P(Mp3Vectors, ConformanceStream,
 // mode-change stream behind one silent two-channel frame of the same rate.
 TEST(Mp3Conformance, SingleChannelFramesInTwoChannelStreamAreDuplicated) {
   const std::filesystem::path dir = VectorsDir();
-  if (dir.empty() || !std::filesystem::exists(dir / "l3-he_mode.bit")) {
-    GTEST_SKIP() << "conformance streams not available (VELMORA_MP3_VECTORS)";
-  }
+  ASSERT_TRUE(std::filesystem::exists(dir / "l3-he_mode.bit"))
+      << "conformance stream missing: " << (dir / "l3-he_mode.bit");
   const Bytes modes = testsupport::ReadFileBytes(dir / "l3-he_mode.bit");
   const std::vector<int16_t> reference =
       testsupport::ToSamples(testsupport::ReadFileBytes(dir / "l3-he_mode.pcm"));
   ASSERT_GE(modes.size(), 4u);
   // 128 kbit/s, 44.1 kHz, stereo, no CRC; side information all zero: a silent frame
-  // whose main data nobody refers to.
-  Bytes stream = {0xFF, 0xFB, 0x90, 0x00};
-  stream.resize(417, 0);
+  // whose main data nobody refers to. Built at its full size first, then the header
+  // set, so that no reallocation of a 4-byte vector sits in the way of the optimiser.
+  Bytes stream(417, 0);
+  const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x00};
+  std::copy(std::begin(header), std::end(header), stream.begin());
   ASSERT_EQ(modes[2] & 0xFC, 0x90) << "the mode stream is 128 kbit/s at 44.1 kHz";
   stream.insert(stream.end(), modes.begin(), modes.end());
 
