@@ -32,11 +32,11 @@ void PutId(Bytes& out, const std::string& id) {
 }
 
 void PutChunk(Bytes& out, const std::string& id, const Bytes& body,
-              std::optional<uint32_t> declared) {
+              std::optional<uint32_t> declared, bool pad = true) {
   PutId(out, id);
   PutU32(out, declared.value_or(static_cast<uint32_t>(body.size())));
   out.insert(out.end(), body.begin(), body.end());
-  if (body.size() % 2 != 0) out.push_back(0);
+  if (pad && body.size() % 2 != 0) out.push_back(0);
 }
 
 }  // namespace
@@ -58,11 +58,11 @@ Bytes BuildWav(const WavSpec& spec, const Bytes& data) {
 
   Bytes body;
   PutId(body, "WAVE");
-  for (const Chunk& c : spec.chunksBeforeFmt) PutChunk(body, c.id, c.data, c.declaredSize);
-  PutChunk(body, "fmt ", fmt, spec.fmtDeclaredSize);
-  for (const Chunk& c : spec.chunksBeforeData) PutChunk(body, c.id, c.data, c.declaredSize);
-  PutChunk(body, "data", data, spec.dataDeclaredSize);
-  for (const Chunk& c : spec.chunksAfterData) PutChunk(body, c.id, c.data, c.declaredSize);
+  for (const Chunk& c : spec.chunksBeforeFmt) PutChunk(body, c.id, c.data, c.declaredSize, spec.padOddChunks);
+  PutChunk(body, "fmt ", fmt, spec.fmtDeclaredSize, spec.padOddChunks);
+  for (const Chunk& c : spec.chunksBeforeData) PutChunk(body, c.id, c.data, c.declaredSize, spec.padOddChunks);
+  PutChunk(body, "data", data, spec.dataDeclaredSize, spec.padOddChunks);
+  for (const Chunk& c : spec.chunksAfterData) PutChunk(body, c.id, c.data, c.declaredSize, spec.padOddChunks);
 
   Bytes file;
   PutId(file, "RIFF");

@@ -34,9 +34,11 @@ struct WavSpec {
   std::vector<Chunk> chunksAfterData;
   std::optional<uint32_t> dataDeclaredSize;
   std::optional<uint32_t> riffDeclaredSize;
+  bool padOddChunks = true;  // false: odd-sized chunks without their pad byte, as some writers do
 };
 
-// The whole file image. Odd-sized chunks get their pad byte, as RIFF requires.
+// The whole file image. Odd-sized chunks get their pad byte, as RIFF requires, unless
+// spec.padOddChunks is false.
 Bytes BuildWav(const WavSpec& spec, const Bytes& data);
 void WriteWav(const std::filesystem::path& path, const WavSpec& spec, const Bytes& data);
 

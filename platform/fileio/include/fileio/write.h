@@ -1,0 +1,30 @@
+// Writes and closes whose failures are seen: a short write, a full disk, a file-size
+// limit or a failing close all come back as false.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "fileio/open.h"
+
+namespace fileio {
+
+// Writes every byte to the descriptor, continuing short writes and retrying EINTR; false on any error.
+bool WriteAll(int fd, const void* data, size_t size);
+
+// Writes every byte to the stream; false when fewer went in or the stream is in error.
+bool WriteAll(std::FILE* file, const void* data, size_t size);
+
+// Writes every byte at `offset` without moving the descriptor's position; false on any error.
+bool WriteAllAt(int fd, const void* data, size_t size, long long offset);
+
+// Reads exactly `size` bytes at `offset` (retrying EINTR); false when fewer are there.
+bool ReadAllAt(int fd, void* data, size_t size, long long offset);
+
+// Flushes and closes the stream (which is closed either way); false when a buffered write or the close failed.
+bool CloseChecked(StdioFile& file);
+
+// Closes the descriptor (closed either way); false when the close reported an error.
+bool CloseChecked(UniqueFd& fd);
+
+}  // namespace fileio

@@ -1,0 +1,68 @@
+#include "fileio/write.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace fileio {
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd, bytes, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    size -= static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+bool WriteAll(std::FILE* file, const void* data, size_t size) {
+  if (file == nullptr) return false;
+  if (size == 0) return std::ferror(file) == 0;
+  return std::fwrite(data, 1, size, file) == size && std::ferror(file) == 0;
+}
+
+bool WriteAllAt(int fd, const void* data, size_t size, long long offset) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t wrote = ::pwrite(fd, bytes, size, offset);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    size -= static_cast<size_t>(wrote);
+    offset += wrote;
+  }
+  return true;
+}
+
+bool ReadAllAt(int fd, void* data, size_t size, long long offset) {
+  auto* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, bytes, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+bool CloseChecked(StdioFile& file) {
+  std::FILE* raw = file.release();
+  if (raw == nullptr) return false;
+  const bool flushed = std::fflush(raw) == 0 && std::ferror(raw) == 0;
+  const bool closed = std::fclose(raw) == 0;
+  return flushed && closed;
+}
+
+bool CloseChecked(UniqueFd& fd) {
+  const int raw = fd.release();
+  if (raw < 0) return false;
+  // Linux releases the descriptor even when close reports an error: never retry it.
+  return ::close(raw) == 0;
+}
+
+}  // namespace fileio
