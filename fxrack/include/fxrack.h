@@ -1,5 +1,10 @@
 // Public interface of libfxrack.so: every exported function, with the records that cross
 // the library boundary. Plain C, so any caller can bind the functions by name.
+//
+// Results: 0 = success, 8 = the object handle is null (or not of the function's kind),
+// other small positive codes for other failures (1 nothing to do, 2 invalid argument,
+// 3 out of memory, 5 no feeding thread, 6 not playing, 7 no sound card). Getters return
+// their value, 0 for a null handle.
 #pragma once
 
 #include <stdint.h>
@@ -13,3 +18,80 @@
 // Marks an exported function: default visibility here; on Windows this would be
 // dllexport with the standard calling convention.
 #define FXRACK_API FXRACK_EXTERN_C __attribute__((visibility("default")))
+
+// Every object (source, effect, filter, mixer, mixer input, sink) is handed out as its
+// address; the caller owns it and frees it with a _Destroy function.
+typedef void* FxrackHandle;
+
+// Type ids of Object_Create.
+enum {
+  FXRACK_MIXER = 1,
+  FXRACK_PITCH = 2,
+  FXRACK_RESONATOR = 3,
+  FXRACK_SPEKTRUM = 4,
+  FXRACK_TRACK = 5,
+  FXRACK_VOLPAN = 6,
+  FXRACK_WAVEFILE = 7,
+  FXRACK_WAVEOUT = 8,
+  FXRACK_TREMOLO = 9,
+  FXRACK_DISTORTION = 10,
+  FXRACK_QUICKPITCH = 11,
+  FXRACK_FLANGER = 12,
+  FXRACK_CHORUS = 13,
+  FXRACK_SIGNALSPLITTER = 14,
+  FXRACK_ANGELIZER = 15,
+  FXRACK_FILEWRITER = 16,
+  FXRACK_EQSET = 17,
+  FXRACK_MASTERVOLUME = 18,
+  FXRACK_TRIPLEMIXER = 19,
+  FXRACK_ADSR = 20,
+  FXRACK_DELAY = 21,
+  FXRACK_HALL = 22,
+  FXRACK_MULTITRACK = 23,
+  FXRACK_SPATIAL = 24,
+  FXRACK_LIMITER = 25,
+  FXRACK_COMPANDER = 26,
+  FXRACK_STEREODELAY = 27,
+  FXRACK_PANNER = 28,
+  FXRACK_AUTOWAH = 29,
+  FXRACK_C32BANDEQ = 30,
+  FXRACK_DECLICK = 33,
+  FXRACK_DECRACKLE = 34,
+  FXRACK_DENOISE = 35
+};
+
+// ---- Engine frame ----------------------------------------------------------------
+
+// Raises the limit of simultaneously open files to 2048 (or the highest value below it
+// that the system accepts; a higher limit is kept). Call once before creating objects.
+FXRACK_API int32_t AudioInit(void);
+// WAV files shorter than `frames` (44.1 kHz frames) are held in memory when loaded.
+// Returns the new limit.
+FXRACK_API int32_t SetCacheLimit(int32_t frames);
+// A new object of the kind, or null for an id outside the table or when memory runs out.
+FXRACK_API FxrackHandle Object_Create(int32_t typeId);
+// Sets where `object` sends its output. 8 when either handle is null, 2 when `next`
+// cannot take blocks (a source, or a mixer itself rather than one of its inputs).
+FXRACK_API int32_t Plugin_Connect(FxrackHandle object, FxrackHandle next);
+FXRACK_API int32_t Input_Connect(FxrackHandle object, FxrackHandle next);
+
+// Sources (WaveFile, Track, MultiTrack, Angelizer).
+FXRACK_API int32_t Input_Play(FxrackHandle source);
+FXRACK_API int32_t Input_Pause(FxrackHandle source);
+FXRACK_API int32_t Input_Stop(FxrackHandle source);
+FXRACK_API int32_t Input_Resume(FxrackHandle source);
+// 0 stopped or ended, 1 playing, 2 paused.
+FXRACK_API int32_t Input_GetState(FxrackHandle source);
+FXRACK_API int32_t Input_SetPos(FxrackHandle source, int32_t position);
+// The sound card's play position (44.1 kHz frames) when the source's thread started.
+FXRACK_API int32_t Input_GetStartPosition(FxrackHandle source);
+
+// ---- Sound-card sink ------------------------------------------------------------
+
+// ---- Sources and mixers ---------------------------------------------------------
+
+// ---- Effects ----------------------------------------------------------------------
+
+// ---- Restoration filters ----------------------------------------------------------
+
+// ---- File writer, offline operations and recording --------------------------------
