@@ -88,6 +88,25 @@ FXRACK_API int32_t Input_GetStartPosition(FxrackHandle source);
 
 // ---- Sound-card sink ------------------------------------------------------------
 
+// Opens device `deviceId` (-1: the default device) for PCM of the given rate, channels
+// (1, 2) and bits (8, 16) with `bufferCount` buffers (raised to 6, limited to 100) of
+// `bufferBytes` bytes (rounded down to whole frames); returns once the first buffer has
+// played. 0, 3 (no memory), 7 (the device cannot be opened), 2 (buffer below one frame).
+FXRACK_API int32_t WaveOut_Init(FxrackHandle sink, int32_t deviceId, int32_t bufferBytes,
+                                int32_t bufferCount, int32_t sampleRate, int32_t channels,
+                                int32_t bits);
+FXRACK_API int32_t WaveOut_Pause(FxrackHandle sink);
+FXRACK_API int32_t WaveOut_Resume(FxrackHandle sink);
+// Pauses the device, silences every buffer and restarts it.
+FXRACK_API int32_t WaveOut_ClearBuffers(FxrackHandle sink);
+// Frames played, in 44.1 kHz frames (device frames x 44100 / rate); 0 before WaveOut_Init.
+FXRACK_API int32_t WaveOut_GetPosition(FxrackHandle sink);
+FXRACK_API int32_t WaveOut_Destroy(FxrackHandle sink);
+FXRACK_API int32_t WaveOut_GetNumDevices(void);
+// Copies the device's name (at most 32 bytes with the terminating zero) to `name`;
+// 1, or 0 when there is no such device.
+FXRACK_API int32_t WaveOut_GetDeviceName(int32_t deviceId, char* name);
+
 // ---- Sources and mixers ---------------------------------------------------------
 
 // ---- Effects ----------------------------------------------------------------------

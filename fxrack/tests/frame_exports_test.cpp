@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "fxrack.h"
 
@@ -54,6 +55,40 @@ TEST(FrameExports, AudioInitRaisesTheOpenFileLimit) {
     EXPECT_EQ(after.rlim_cur, 4096u);
   }
   setrlimit(RLIMIT_NOFILE, &before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SinkExports, TheVirtualCardIsListedAndOpens) {
+  EXPECT_EQ(WaveOut_GetNumDevices(), 1);
+  char name[32];
+  std::memset(name, 'x', sizeof name);
+  ASSERT_EQ(WaveOut_GetDeviceName(0, name), 1);
+  EXPECT_STREQ(name, "Virtual");
+  EXPECT_EQ(WaveOut_GetDeviceName(7, name), 0) << "no device 7";
+  EXPECT_EQ(WaveOut_GetDeviceName(0, nullptr), 0);
+
+  FxrackHandle sink = Object_Create(FXRACK_WAVEOUT);
+  ASSERT_NE(sink, nullptr);
+  EXPECT_EQ(WaveOut_GetPosition(sink), 0);
+  ASSERT_EQ(WaveOut_Init(sink, -1, 4096, 2, 44100, 2, 16), 0);
+  EXPECT_GT(WaveOut_GetPosition(sink), 0);
+  EXPECT_EQ(WaveOut_Pause(sink), 0);
+  EXPECT_EQ(WaveOut_ClearBuffers(sink), 0);
+  EXPECT_EQ(WaveOut_Resume(sink), 0);
+  EXPECT_EQ(WaveOut_Init(sink, -1, 4096, 6, 44100, 2, 24), 7);
+  EXPECT_EQ(WaveOut_Destroy(sink), 0);
+}
+
+TEST(SinkExports, NullHandlesGiveEight) {
+  EXPECT_EQ(WaveOut_Init(nullptr, -1, 4096, 6, 44100, 2, 16), 8);
+  EXPECT_EQ(WaveOut_Pause(nullptr), 8);
+  EXPECT_EQ(WaveOut_Resume(nullptr), 8);
+  EXPECT_EQ(WaveOut_ClearBuffers(nullptr), 8);
+  EXPECT_EQ(WaveOut_Destroy(nullptr), 8);
+  EXPECT_EQ(WaveOut_GetPosition(nullptr), 0);
 }
 
 }  // namespace

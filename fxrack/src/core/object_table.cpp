@@ -6,6 +6,7 @@
 #include <new>
 
 // Sources, mixers and the sound-card sink
+#include "sinks/sound_card_sink.h"
 
 // Effects
 
@@ -21,7 +22,7 @@ constexpr std::array kKinds = {
     ObjectKind{1, "Mixer", nullptr},
     ObjectKind{5, "Track", nullptr},
     ObjectKind{7, "WaveFile", nullptr},
-    ObjectKind{8, "WaveOut", nullptr},
+    ObjectKind{8, "WaveOut", &Make<SoundCardSink>},
     ObjectKind{14, "SignalSplitter", nullptr},
     ObjectKind{15, "Angelizer", nullptr},
     ObjectKind{19, "TripleMixer", nullptr},
