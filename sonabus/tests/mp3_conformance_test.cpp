@@ -1,6 +1,7 @@
 // DecodeMP3 against the reference decodes of the MPEG audio conformance streams, with
 // the "full accuracy" limits: at most 1 LSB off, RMS of the difference below
-// 2^-15 / sqrt(12) of full scale, over every frame the block reads reach.
+// 2^-15 / sqrt(12) of full scale, over every frame the reference decode holds (some of
+// the published decodes end one frame before the stream does).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +44,25 @@ std::vector<int16_t> ExpectedOutput(const std::vector<mp3test::Frame>& frames, s
   return expected;
 }
 
+// How many of the frames the reference decode holds samples for.
+size_t FramesInReference(const std::vector<mp3test::Frame>& frames, size_t referenceSamples) {
+  size_t count = 0;
+  size_t at = 0;
+  while (count < frames.size()) {
+    at += static_cast<size_t>(frames[count].samplesPerChannel * frames[count].channels);
+    if (at > referenceSamples) break;
+    ++count;
+  }
+  return count;
+}
+
+// Samples our decode gives for the first `count` frames.
+size_t OutputSamples(const std::vector<mp3test::Frame>& frames, size_t count, int outChannels) {
+  size_t samples = 0;
+  for (size_t i = 0; i < count; ++i) samples += static_cast<size_t>(frames[i].samplesPerChannel * outChannels);
+  return samples;
+}
+
 class ConformanceStream : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ConformanceStream, MeetsFullAccuracy) {
@@ -55,7 +75,7 @@ TEST_P(ConformanceStream, MeetsFullAccuracy) {
       testsupport::ToSamples(testsupport::ReadFileBytes(dir / (name + ".pcm")));
   const std::vector<mp3test::Frame> frames = mp3test::WalkFrames(stream);
   ASSERT_FALSE(frames.empty());
-  const size_t decodedFrames = mp3test::FramesWithFullBlock(frames, stream.size());
+  const size_t decodedFrames = mp3test::WholeFrames(frames, stream.size());
 
   testsupport::TempDir tmp;
   const auto wav = mp3test::DecodeToWav(dir / (name + ".bit"), tmp / "out.wav");
@@ -64,9 +84,11 @@ TEST_P(ConformanceStream, MeetsFullAccuracy) {
   EXPECT_EQ(wav->channels, outChannels);
   EXPECT_EQ(static_cast<int>(wav->sampleRate), frames[0].sampleRate);
   const std::vector<int16_t> ours = wav->Samples16();
-  const std::vector<int16_t> expected =
-      ExpectedOutput(frames, decodedFrames, reference, outChannels);
-  ASSERT_EQ(ours.size(), expected.size()) << name << ": decoded frame count";
+  ASSERT_EQ(ours.size(), OutputSamples(frames, decodedFrames, outChannels))
+      << name << ": decoded frame count";
+  const size_t compared = std::min(decodedFrames, FramesInReference(frames, reference.size()));
+  ASSERT_GE(compared + 1, decodedFrames) << name << ": the reference lacks more than one frame";
+  const std::vector<int16_t> expected = ExpectedOutput(frames, compared, reference, outChannels);
 
   const testsupport::Difference d = testsupport::Compare(ours, expected);
   EXPECT_LE(d.maxAbs, 1) << name << ": first sample off by more than 1 LSB at "
@@ -113,14 +135,14 @@ TEST(Mp3Conformance, SingleChannelFramesInTwoChannelStreamAreDuplicated) {
   ASSERT_TRUE(wav.has_value());
   ASSERT_EQ(wav->channels, 2);
   const std::vector<mp3test::Frame> frames = mp3test::WalkFrames(stream);
-  const size_t decodedFrames = mp3test::FramesWithFullBlock(frames, stream.size());
+  const size_t decodedFrames = mp3test::WholeFrames(frames, stream.size());
   const std::vector<mp3test::Frame> modeFrames(frames.begin() + 1, frames.end());
   std::vector<int16_t> expected(1152 * 2, 0);
-  const std::vector<int16_t> rest =
-      ExpectedOutput(modeFrames, decodedFrames - 1, reference, 2);
+  const size_t compared = std::min(decodedFrames - 1, FramesInReference(modeFrames, reference.size()));
+  const std::vector<int16_t> rest = ExpectedOutput(modeFrames, compared, reference, 2);
   expected.insert(expected.end(), rest.begin(), rest.end());
   const std::vector<int16_t> ours = wav->Samples16();
-  ASSERT_EQ(ours.size(), expected.size());
+  ASSERT_EQ(ours.size(), OutputSamples(frames, decodedFrames, 2));
   const testsupport::Difference d = testsupport::Compare(ours, expected);
   EXPECT_LE(d.maxAbs, 1) << "first mismatch at " << d.firstMismatch;
   EXPECT_LT(d.rms, kFullAccuracyRms);

@@ -118,7 +118,7 @@ TEST_F(Mp3Files, MonoFileGivesMonoWav) {
     const std::filesystem::path mp3 = Encode(c.name, c.rate, 1, c.options);
     const Bytes bytes = testsupport::ReadFileBytes(mp3);
     const size_t decoded =
-        mp3test::FramesWithFullBlock(mp3test::WalkFrames(bytes), bytes.size());
+        mp3test::WholeFrames(mp3test::WalkFrames(bytes), bytes.size());
     const auto wav = mp3test::DecodeToWav(mp3, tmp_ / (std::string(c.name) + ".wav"));
     ASSERT_TRUE(wav.has_value()) << c.name;
     EXPECT_EQ(wav->channels, 1) << c.name;
@@ -166,12 +166,10 @@ TEST_F(Mp3Files, Id3v2TagAtTheStartIsSkippedToTheFirstFrame) {
   const auto a = mp3test::DecodeToWav(plain, tmp_ / "plain.wav");
   const auto b = mp3test::DecodeToWav(withTag, tmp_ / "tagged.wav");
   ASSERT_TRUE(a && b);
-  // The tag shifts the block grid, so one frame more or less may fit; the rest is equal.
   const std::vector<int16_t> sa = a->Samples16();
   const std::vector<int16_t> sb = b->Samples16();
   ASSERT_GT(sb.size(), 10u * 2304);
-  const size_t n = std::min(sa.size(), sb.size());
-  EXPECT_TRUE(std::equal(sa.begin(), sa.begin() + n, sb.begin()));
+  EXPECT_EQ(sa, sb) << "the tag changed the decoded audio";
 }
 
 int32_t StopAtOnce(int32_t) { return 1; }
@@ -184,16 +182,20 @@ int32_t RecordProgress(int32_t frame) {
 
 TEST_F(Mp3Files, CallbackSeesEveryFifthFrameAndCanStopTheDecode) {
   const std::filesystem::path mp3 = Encode("cb", 44100, 2, {"-b", "128"});
-  const std::filesystem::path wav = tmp_ / "cb.wav";
+  const std::filesystem::path wav = tmp_ / "decoded.wav";
   EXPECT_EQ(DecodeMP3(mp3.c_str(), wav.c_str(), StopAtOnce), 0);
   EXPECT_FALSE(std::filesystem::exists(wav)) << "a stopped decode leaves no WAV file";
+  // A file that was there before a stopped decode is left as it was.
+  const Bytes source = testsupport::ReadFileBytes(tmp_ / "cb.wav");
+  EXPECT_EQ(DecodeMP3(mp3.c_str(), (tmp_ / "cb.wav").c_str(), StopAtOnce), 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(tmp_ / "cb.wav"), source);
 
   std::vector<int32_t> progress;
   g_progress = &progress;
   ASSERT_EQ(DecodeMP3(mp3.c_str(), wav.c_str(), RecordProgress), 1);
   g_progress = nullptr;
   const Bytes bytes = testsupport::ReadFileBytes(mp3);
-  const size_t decoded = mp3test::FramesWithFullBlock(mp3test::WalkFrames(bytes), bytes.size());
+  const size_t decoded = mp3test::WholeFrames(mp3test::WalkFrames(bytes), bytes.size());
   ASSERT_FALSE(progress.empty());
   for (size_t i = 0; i < progress.size(); ++i) EXPECT_EQ(progress[i], static_cast<int32_t>(5 * i));
   EXPECT_EQ(progress.size(), (decoded + 4) / 5);
@@ -222,6 +224,12 @@ TEST_F(Mp3Files, FileWithoutSyncGivesZerosAndAnEmptyWav) {
   EXPECT_EQ(testsupport::GetU32(out.data() + 4), 36u);
   EXPECT_EQ(std::memcmp(out.data() + 8, "WAVEfmt ", 8), 0);
   EXPECT_EQ(testsupport::GetU16(out.data() + 20), 1);
+  // No frame header at all: CD format (2 channels, 44100 Hz, 16 bits).
+  EXPECT_EQ(testsupport::GetU16(out.data() + 22), 2);
+  EXPECT_EQ(testsupport::GetU32(out.data() + 24), 44100u);
+  EXPECT_EQ(testsupport::GetU32(out.data() + 28), 176400u);
+  EXPECT_EQ(testsupport::GetU16(out.data() + 32), 4);
+  EXPECT_EQ(testsupport::GetU16(out.data() + 34), 16);
   EXPECT_EQ(std::memcmp(out.data() + 36, "data", 4), 0);
   EXPECT_EQ(testsupport::GetU32(out.data() + 40), 0u);
 }
@@ -234,9 +242,7 @@ TEST_F(Mp3Files, MissingFilesFail) {
   EXPECT_EQ(MP3GetNumFrames(missing.c_str()), 0);
   const std::filesystem::path wav = tmp_ / "out.wav";
   EXPECT_EQ(DecodeMP3(missing.c_str(), wav.c_str(), nullptr), 0);
-  // The WAV file is created before the MP3 file is opened, and left empty.
-  EXPECT_TRUE(std::filesystem::exists(wav));
-  EXPECT_EQ(std::filesystem::file_size(wav), 0u);
+  EXPECT_FALSE(std::filesystem::exists(wav)) << "a failed decode created its destination";
   const std::filesystem::path mp3 = Encode("ok", 44100, 2, {"-b", "128"}, 0.5);
   EXPECT_EQ(DecodeMP3(mp3.c_str(), (tmp_ / "no" / "such" / "dir.wav").c_str(), nullptr), 0);
   EXPECT_EQ(MP3GetInfo(nullptr, &info), 0);
@@ -258,9 +264,12 @@ TEST_F(Mp3Files, TruncatedLastFrameIsNotDecoded) {
   const auto a = mp3test::DecodeToWav(mp3, tmp_ / "full.wav");
   const auto b = mp3test::DecodeToWav(truncated, tmp_ / "cut.wav");
   ASSERT_TRUE(a && b);
-  const size_t decoded = mp3test::FramesWithFullBlock(frames, cut.size());
+  // Every frame before the cut one, and nothing made of the cut frame's bytes.
+  const size_t decoded = frames.size() - 6;
+  ASSERT_EQ(mp3test::WholeFrames(frames, cut.size()), decoded);
   const std::vector<int16_t> sa = a->Samples16();
   const std::vector<int16_t> sb = b->Samples16();
+  ASSERT_EQ(sa.size(), frames.size() * 2304) << "the whole stream lost frames";
   ASSERT_EQ(sb.size(), decoded * 2304);
   EXPECT_TRUE(std::equal(sb.begin(), sb.end(), sa.begin()));
 }
@@ -339,8 +348,12 @@ TEST_F(Mp3Files, LayerTwoStreamIsReportedButNotDecoded) {
   EXPECT_EQ(MP3GetSampleFreq(mp2.c_str()), 0);
   const auto out = mp3test::DecodeToWav(mp2, tmp_ / "l2out.wav");
   ASSERT_TRUE(out.has_value());
-  EXPECT_EQ(out->channels, 0);
-  EXPECT_EQ(out->sampleRate, 0u);
+  // No Layer III frame: an empty WAV file in the format of the stream's first header.
+  EXPECT_EQ(out->channels, 2);
+  EXPECT_EQ(out->sampleRate, 48000u);
+  EXPECT_EQ(out->blockAlign, 4);
+  EXPECT_EQ(out->avgBytesPerSec, 192000u);
+  EXPECT_EQ(out->bitsPerSample, 16);
   EXPECT_TRUE(out->data.empty());
 }
 

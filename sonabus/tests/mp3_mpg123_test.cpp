@@ -57,7 +57,7 @@ TEST_P(PeerComparison, MatchesMpg123) {
   const testsupport::Bytes stream = testsupport::ReadFileBytes(tmp / "in.mp3");
   const std::vector<mp3test::Frame> frames = mp3test::WalkFrames(stream, 0, c.freeFormatLength);
   ASSERT_GT(frames.size(), 4u) << c.name;
-  const size_t decodedFrames = mp3test::FramesWithFullBlock(frames, stream.size());
+  const size_t decodedFrames = mp3test::WholeFrames(frames, stream.size());
 
   int peerRate = 0;
   int peerChannels = 0;
@@ -74,7 +74,8 @@ TEST_P(PeerComparison, MatchesMpg123) {
   const size_t expectedSamples =
       decodedFrames * static_cast<size_t>(frames[0].samplesPerChannel * frames[0].channels);
   ASSERT_EQ(ours.size(), expectedSamples) << c.name << ": decoded frame count";
-  ASSERT_GE(peer->size(), ours.size()) << c.name;
+  // Every whole frame is decoded, as the reference decoder does.
+  ASSERT_EQ(peer->size(), ours.size()) << c.name << ": length differs from the reference decode";
   const std::vector<int16_t> peerPrefix(peer->begin(), peer->begin() + ours.size());
 
   // The comparison means something only if there is sound to compare.

@@ -18,8 +18,7 @@
 
 namespace mp3test {
 
-// The block the decoder reads per frame; frames whose block passes the end of the file
-// are not decoded.
+// The block the frame counter reads per frame.
 constexpr size_t kBlockBytes = 1441;
 
 struct Frame {
@@ -74,10 +73,10 @@ inline std::vector<Frame> WalkFrames(const testsupport::Bytes& bytes, size_t sta
   return frames;
 }
 
-// How many of the frames DecodeMP3 decodes: those whose whole block lies in the file.
-inline size_t FramesWithFullBlock(const std::vector<Frame>& frames, size_t fileSize) {
+// How many of the frames DecodeMP3 decodes: every frame that lies whole in the file.
+inline size_t WholeFrames(const std::vector<Frame>& frames, size_t fileSize) {
   size_t n = 0;
-  while (n < frames.size() && frames[n].offset + kBlockBytes <= fileSize) ++n;
+  while (n < frames.size() && frames[n].offset + frames[n].length <= fileSize) ++n;
   return n;
 }
 

@@ -50,6 +50,22 @@ bool ReadAllAt(int fd, void* data, size_t size, long long offset) {
   return true;
 }
 
+long long ReadUpToAt(int fd, void* data, size_t size, long long offset) {
+  auto* bytes = static_cast<char*>(data);
+  long long total = 0;
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, bytes, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    bytes += got;
+    size -= static_cast<size_t>(got);
+    offset += got;
+    total += got;
+  }
+  return total;
+}
+
 bool CloseChecked(StdioFile& file) {
   std::FILE* raw = file.release();
   if (raw == nullptr) return false;

@@ -48,6 +48,11 @@ TEST(CheckedWrite, PositionedWriteAndReadLeaveThePositionAlone) {
   EXPECT_TRUE(fileio::ReadAllAt(fd.get(), got, 2, 3));
   EXPECT_STREQ(got, "3A");
   EXPECT_FALSE(fileio::ReadAllAt(fd.get(), got, 2, 9)) << "a read past the end must fail";
+  char tail[8] = {};
+  EXPECT_EQ(fileio::ReadUpToAt(fd.get(), tail, sizeof tail, 7), 3);
+  EXPECT_STREQ(tail, "789");
+  EXPECT_EQ(fileio::ReadUpToAt(fd.get(), tail, sizeof tail, 20), 0);
+  EXPECT_EQ(fileio::ReadUpToAt(-1, tail, sizeof tail, 0), -1);
   EXPECT_EQ(lseek(fd.get(), 0, SEEK_CUR), 0);
   fd = fileio::UniqueFd();
   EXPECT_EQ(testsupport::ReadFileBytes(dir / "a.bin"), fileio_test::Text("0123AB6789"));

@@ -86,6 +86,29 @@ int32_t FrameHeader::Layer3BitrateKbps() const {
   return kBitrates[id & 1][2][bitrateIndex & 15];
 }
 
+bool ValidHeaderAt(const uint8_t* p) {
+  const int32_t sync = SyncAt(p);
+  if (sync == 0) return false;
+  // With the 11-bit sync the ID bit must be 0: the other combination is reserved.
+  if (sync == 2 && ((p[1] >> 3) & 1) != 0) return false;
+  const int layer = (p[1] >> 1) & 3;
+  const int bitrateIndex = p[2] >> 4;
+  const int samplingIndex = (p[2] >> 2) & 3;
+  return layer != 0 && bitrateIndex != 15 && samplingIndex != 3;
+}
+
+uint32_t Id3v2TagBytes(const uint8_t* b, size_t size) {
+  constexpr size_t kHeaderBytes = 10;
+  constexpr uint8_t kFooterFlag = 0x10;
+  if (size < kHeaderBytes || b[0] != 'I' || b[1] != 'D' || b[2] != '3') return 0;
+  // Version and revision are never 0xFF; the size is four 7-bit bytes.
+  if (b[3] == 0xFF || b[4] == 0xFF) return 0;
+  if ((b[6] | b[7] | b[8] | b[9]) & 0x80) return 0;
+  const uint32_t body = uint32_t{b[6]} << 21 | uint32_t{b[7]} << 14 | uint32_t{b[8]} << 7 | b[9];
+  const uint32_t footer = (b[5] & kFooterFlag) != 0 ? kHeaderBytes : 0;
+  return static_cast<uint32_t>(kHeaderBytes) + body + footer;
+}
+
 FrameHeader DecodeHeaderFields(const uint8_t* p) {
   FrameHeader h;
   h.syncKind = SyncAt(p);

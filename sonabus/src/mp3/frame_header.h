@@ -41,6 +41,15 @@ struct FrameHeader {
   int VersionRow() const { return id == 1 ? 0 : (IsMpeg25() ? 2 : 1); }
 };
 
+// True when the four bytes at p are a frame header whose fields are all usable: a sync,
+// a version that exists, a layer, a bit-rate index other than 15 and a sampling index
+// other than 3. Bytes inside pictures and tags often pass the sync test alone.
+bool ValidHeaderAt(const uint8_t* p);
+
+// Size of the ID3v2 tag at the start of `bytes` (header, body and footer), 0 when there
+// is none; `size` must be at least 10 for a tag to be seen.
+uint32_t Id3v2TagBytes(const uint8_t* bytes, size_t size);
+
 // Decodes the four header bytes at p (p must start with a sync).
 FrameHeader DecodeHeaderFields(const uint8_t* p);
 

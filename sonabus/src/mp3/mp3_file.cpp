@@ -1,9 +1,13 @@
 #include "mp3/mp3_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "fileio/open.h"
+#include "fileio/replace.h"
+#include "fileio/write.h"
 #include "mp3/frame_header.h"
 #include "mp3/layer3.h"
 
@@ -12,7 +16,6 @@ namespace {
 
 constexpr int kWavHeaderBytes = 44;
 constexpr int kLayer3Code = 1;
-constexpr int kLayer2Code = 2;
 constexpr int kProgressEveryFrames = 5;
 
 struct FileCloser {
@@ -76,11 +79,11 @@ bool Resync(Module& m, FILE* f) {
   }
 }
 
-// Leaves the file at the first sync; false when there is none.
-bool Align(Module& m, FILE* f) {
+// Leaves the file at the first sync from `start` on; false when there is none.
+bool Align(Module& m, FILE* f, long start) {
   uint8_t first[2] = {0, 0};
   const size_t n = std::fread(first, 1, 2, f);
-  std::fseek(f, 0, SEEK_SET);
+  std::fseek(f, start, SEEK_SET);
   if (n == 2 && SyncAt(first) != 0) return true;
   return Resync(m, f);
 }
@@ -94,16 +97,6 @@ void ParseInto(Module& m, int size) {
   } else {
     m.frameLength = 0;
   }
-}
-
-bool HeaderCheck(Module& m, FILE* f) {
-  const size_t n = std::fread(m.block, 1, kBlockBytes, f);
-  SeekRelative(f, -static_cast<long>(n));
-  if (n < static_cast<size_t>(kBlockBytes)) return true;
-  ParseInto(m, kBlockBytes);
-  const bool layerOk = m.header.layerCode == kLayer3Code || m.header.layerCode == kLayer2Code;
-  if (m.frameLength >= 1 && m.frameLength <= kBlockBytes - 1 && layerOk) return true;
-  return Resync(m, f);
 }
 
 void SetUpDecoder(Module& m) {
@@ -125,26 +118,77 @@ void BeginCall(Module& m) {
   m.setUpThisCall = false;
 }
 
-// Open, align, header check and set-up, shared by the two information functions.
-// Returns the open file, or null when there is no sync.
-File OpenAndSetUp(Module& m, const char* fileName) {
-  BeginCall(m);
-  m.frameLength = 0;
-  File f(std::fopen(fileName, "rb"));
-  if (!f) return nullptr;
-  if (!Align(m, f.get())) return nullptr;
-  const long aligned = std::ftell(f.get());
-  if (HeaderCheck(m, f.get())) SetUpDecoder(m);
-  if (!m.parsedThisCall) {
-    // Fewer than one block after the sync: read the header where the sync is.
-    std::fseek(f.get(), aligned, SEEK_SET);
-    uint8_t bytes[4] = {};
-    if (std::fread(bytes, 1, 4, f.get()) == 4 && SyncAt(bytes) != 0) {
-      m.header = DecodeHeaderFields(bytes);
-      m.parsedThisCall = true;
-    }
+// An MP3 file opened for the information and decode functions: only a regular file, and
+// the span that can hold frames (after an ID3v2 tag, before an ID3v1 tag).
+struct Mp3Source {
+  fileio::UniqueFd fd;
+  long long audioStart = 0;
+  long long audioEnd = 0;
+};
+
+constexpr int kId3v1Bytes = 128;
+
+bool OpenMp3(const char* fileName, Mp3Source* source) {
+  source->fd = fileio::OpenRegularFd(fileName);
+  if (!source->fd) return false;
+  const long long size = fileio::FileSize(source->fd.get());
+  if (size < 0) return false;
+  source->audioEnd = size;
+  uint8_t tail[3];
+  if (size >= kId3v1Bytes &&
+      fileio::ReadAllAt(source->fd.get(), tail, 3, size - kId3v1Bytes) &&
+      std::memcmp(tail, "TAG", 3) == 0) {
+    source->audioEnd = size - kId3v1Bytes;
   }
-  return f;
+  // Tags may follow each other; each one's size comes from its own header.
+  long long at = 0;
+  uint8_t head[10];
+  while (fileio::ReadAllAt(source->fd.get(), head, sizeof head, at)) {
+    const uint32_t tag = Id3v2TagBytes(head, sizeof head);
+    if (tag == 0) break;
+    at += tag;
+  }
+  source->audioStart = std::min(at, source->audioEnd);
+  return true;
+}
+
+// Offset of the first valid frame header in [from, end), or -1.
+long long FindFrame(const Mp3Source& source, long long from, long long end) {
+  uint8_t buffer[4096];
+  long long at = from;
+  while (at + 4 <= end) {
+    const size_t want = static_cast<size_t>(std::min<long long>(sizeof buffer, end - at));
+    const long long got = fileio::ReadUpToAt(source.fd.get(), buffer, want, at);
+    if (got < 4) return -1;
+    for (long long i = 0; i + 4 <= got; ++i) {
+      if (ValidHeaderAt(buffer + i)) return at + i;
+    }
+    at += got - 3;
+  }
+  return -1;
+}
+
+// Reads the block that starts at `at` (shorter near the end) and parses its header into
+// the module-wide header and frame length. Returns the bytes read.
+int ReadBlockAt(Module& m, const Mp3Source& source, long long at) {
+  const size_t want = static_cast<size_t>(std::min<long long>(kBlockBytes, source.audioEnd - at));
+  const long long got = fileio::ReadUpToAt(source.fd.get(), m.block, want, at);
+  return got < 0 ? 0 : static_cast<int>(got);
+}
+
+// Finds the first frame header at or after `from` and parses it; a Layer III header
+// sets the decoder up. Returns the header's offset, or -1 when there is none.
+long long FirstHeader(Module& m, const Mp3Source& source, long long from) {
+  const long long at = FindFrame(source, from, source.audioEnd);
+  if (at < 0) return -1;
+  const int n = ReadBlockAt(m, source, at);
+  ParseInto(m, n);
+  if (!m.parsedThisCall) {
+    m.header = DecodeHeaderFields(m.block);
+    m.parsedThisCall = true;
+  }
+  if (m.frameLength >= 1) SetUpDecoder(m);
+  return at;
 }
 
 void PutLe32(uint8_t* p, uint32_t v) {
@@ -155,80 +199,89 @@ void PutLe16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-bool WriteWavHeader(FILE* wav, const DecoderInfo& info) {
+bool WriteWavHeader(FILE* wav, int32_t channels, int32_t sampleRate) {
   uint8_t h[kWavHeaderBytes] = {};
   std::memcpy(h, "RIFF", 4);
+  PutLe32(h + 4, kWavHeaderBytes - 8);
   std::memcpy(h + 8, "WAVE", 4);
   std::memcpy(h + 12, "fmt ", 4);
   PutLe32(h + 16, 16);
   PutLe16(h + 20, 1);
-  PutLe16(h + 22, static_cast<uint16_t>(info.channels));
-  PutLe32(h + 24, static_cast<uint32_t>(info.sampleRate));
-  PutLe32(h + 28, static_cast<uint32_t>(info.sampleRate * info.channels * 2));
-  PutLe16(h + 32, static_cast<uint16_t>(info.channels * 2));
+  PutLe16(h + 22, static_cast<uint16_t>(channels));
+  PutLe32(h + 24, static_cast<uint32_t>(sampleRate));
+  PutLe32(h + 28, static_cast<uint32_t>(sampleRate * channels * 2));
+  PutLe16(h + 32, static_cast<uint16_t>(channels * 2));
   PutLe16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
-  return std::fwrite(h, 1, sizeof(h), wav) == sizeof(h);
+  return fileio::WriteAll(wav, h, sizeof h);
 }
 
-void FinishWavSizes(FILE* wav) {
-  std::fseek(wav, 0, SEEK_END);
-  const long size = std::ftell(wav);
+bool FinishWavSizes(FILE* wav, uint64_t dataBytes) {
+  // A WAV file's sizes are 32-bit; a longer decode keeps the largest even value.
+  const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(dataBytes, 0xFFFFFFFEu - 36));
   uint8_t v[4];
-  if (size >= kWavHeaderBytes) {
-    PutLe32(v, static_cast<uint32_t>(size - 8));
-    std::fseek(wav, 4, SEEK_SET);
-    std::fwrite(v, 1, 4, wav);
-    PutLe32(v, static_cast<uint32_t>(size - kWavHeaderBytes));
-    std::fseek(wav, 40, SEEK_SET);
-    std::fwrite(v, 1, 4, wav);
-  }
+  PutLe32(v, data + 36);
+  if (std::fseek(wav, 4, SEEK_SET) != 0 || !fileio::WriteAll(wav, v, 4)) return false;
+  PutLe32(v, data);
+  return std::fseek(wav, 40, SEEK_SET) == 0 && fileio::WriteAll(wav, v, 4);
 }
 
-// Steps 4 and 5 of the decode: one block per frame, resync on an unusable frame.
-// Returns false when the callback asked to stop.
-bool DecodeFrames(Module& m, FILE* mp3, FILE* wav) {
+enum class DecodeEnd { kCompleted, kStopped, kWriteFailed };
+
+// True when the block at `at` starts a frame whose stated length runs past the end of
+// the audio: the stream was cut off inside its last frame.
+bool IsTornLastFrame(const Module& m, const Mp3Source& source, long long at, int bytes) {
+  if (bytes < 4 || !ValidHeaderAt(m.block)) return false;
+  const FrameHeader header = DecodeHeaderFields(m.block);
+  const int32_t length = FrameLengthFromTables(header);
+  return length >= 1 && at + length + header.paddingBit > source.audioEnd;
+}
+
+// Decodes every whole frame from `at` to the end of the audio; an unusable frame is
+// skipped by looking for the next header, where the decoder starts afresh.
+DecodeEnd DecodeFrames(Module& m, const Mp3Source& source, long long at, FILE* wav,
+                       uint64_t* dataBytes) {
   int32_t frameCounter = 0;
-  long blockStart = std::ftell(mp3);
-  if (!ReadBlock(m, mp3)) return true;
-  while (!std::feof(mp3)) {
-    const FrameResult r = m.decoder.DecodeFrame(m.block, kBlockBytes, m.info.frameBytes, m.pcm);
+  while (at >= 0 && at < source.audioEnd) {
+    const int n = ReadBlockAt(m, source, at);
+    if (n < 4) break;
+    const FrameResult r = m.decoder.DecodeFrame(m.block, n, m.info.frameBytes, m.pcm);
     if (r.consumed > 0) {
-      std::fseek(mp3, blockStart + r.consumed, SEEK_SET);
-      std::fwrite(m.pcm, 1, static_cast<size_t>(r.producedBytes), wav);
+      at += r.consumed;
+      if (!fileio::WriteAll(wav, m.pcm, static_cast<size_t>(r.producedBytes))) {
+        return DecodeEnd::kWriteFailed;
+      }
+      *dataBytes += static_cast<uint64_t>(r.producedBytes);
       if (m.callback != nullptr && frameCounter % kProgressEveryFrames == 0 &&
           m.callback(frameCounter) != 0) {
-        return false;
+        return DecodeEnd::kStopped;
       }
     } else {
-      // Not a usable frame: look for the next sync after this block start and start
-      // the decoder afresh there.
-      std::fseek(mp3, blockStart, SEEK_SET);
-      if (!ReadBlock(m, mp3)) return true;
-      std::fseek(mp3, blockStart, SEEK_SET);
-      if (!Resync(m, mp3)) return true;
-      SetUpDecoder(m);
+      if (IsTornLastFrame(m, source, at, n)) break;
+      at = FirstHeader(m, source, at + 1);
     }
     ++frameCounter;
-    blockStart = std::ftell(mp3);
-    if (!ReadBlock(m, mp3)) return true;
   }
-  return true;
+  return DecodeEnd::kCompleted;
 }
 
 }  // namespace
 
 int32_t GetSampleFreq(const char* fileName) {
   Module& m = State();
-  File f = OpenAndSetUp(m, fileName);
-  if (!f) return 0;
+  BeginCall(m);
+  Mp3Source source;
+  if (!OpenMp3(fileName, &source)) return 0;
+  if (FirstHeader(m, source, source.audioStart) < 0) return 0;
   return m.setUpThisCall ? m.info.sampleRate : 0;
 }
 
 int32_t GetInfo(const char* fileName, Mp3FrameInfo* info) {
   Module& m = State();
-  File f = OpenAndSetUp(m, fileName);
-  if (!f || !m.parsedThisCall) return 0;
+  BeginCall(m);
+  Mp3Source source;
+  if (!OpenMp3(fileName, &source)) return 0;
+  if (FirstHeader(m, source, source.audioStart) < 0 || !m.parsedThisCall) return 0;
   const FrameHeader& h = m.header;
   info->mpegVersion = h.id == 1 ? 1 : (h.IsMpeg25() ? 0 : 2);
   info->channelMode = h.mode;
@@ -244,9 +297,14 @@ int32_t GetInfo(const char* fileName, Mp3FrameInfo* info) {
 int32_t GetNumFrames(const char* fileName) {
   Module& m = State();
   BeginCall(m);
-  File f(std::fopen(fileName, "rb"));
+  Mp3Source source;
+  if (!OpenMp3(fileName, &source)) return 0;
+  // The count walks the blocks as it always has, from the end of an ID3v2 tag on.
+  File f(fdopen(source.fd.get(), "rb"));
   if (!f) return 0;
-  if (!Align(m, f.get())) return 0;
+  source.fd.release();
+  if (std::fseek(f.get(), static_cast<long>(source.audioStart), SEEK_SET) != 0) return 0;
+  if (!Align(m, f.get(), source.audioStart)) return 0;
   int32_t count = 1;
   for (;;) {
     ++count;
@@ -267,29 +325,35 @@ int32_t GetNumFrames(const char* fileName) {
 int32_t Decode(const char* mp3FileName, const char* wavFileName, ProgressCallback callback) {
   Module& m = State();
   BeginCall(m);
-  File wav(std::fopen(wavFileName, "wb"));
-  if (!wav) return 0;
-  File mp3(std::fopen(mp3FileName, "rb"));
-  if (!mp3) return 0;
+  // The source is opened first and never written: a source that cannot be read, or a
+  // destination that is the source under any name, leaves every file as it was.
+  Mp3Source source;
+  if (!OpenMp3(mp3FileName, &source)) return 0;
+  if (fileio::SameFile(mp3FileName, wavFileName)) return 0;
+  fileio::ReplacementFile wav;
+  if (!wav.Open(wavFileName)) return 0;
   m.callback = callback;
 
   m.frameLength = -1;
-  Align(m, mp3.get());
-  if (HeaderCheck(m, mp3.get())) SetUpDecoder(m);
-  // A file this call could not set the decoder up for gets zero format fields rather than
-  // those of an earlier file.
-  const DecoderInfo format = m.setUpThisCall ? m.info : DecoderInfo{};
-  if (!WriteWavHeader(wav.get(), format)) return 0;
+  long long at = FirstHeader(m, source, source.audioStart);
+  // The first usable header decides the format; a stream whose first headers are not
+  // Layer III is decoded from its first Layer III frame, if it has one.
+  const FrameHeader first = m.header;
+  const bool anyHeader = at >= 0;
+  while (at >= 0 && !m.setUpThisCall) at = FirstHeader(m, source, at + 1);
+  // A stream without Layer III frames gives an empty WAV file whose format is that of
+  // its first frame header, or CD format when it has none.
+  const int32_t channels = m.setUpThisCall ? m.info.channels : (anyHeader ? first.Channels() : 2);
+  const int32_t rate = m.setUpThisCall ? m.info.sampleRate
+                                       : (anyHeader && first.SampleRate() > 0 ? first.SampleRate() : 44100);
+  if (!WriteWavHeader(wav.file(), channels, rate)) return 0;
 
-  const bool completed = DecodeFrames(m, mp3.get(), wav.get());
-  mp3.reset();
-  FinishWavSizes(wav.get());
-  wav.reset();
-  if (!completed) {
-    std::remove(wavFileName);
-    return 0;
-  }
-  return 1;
+  uint64_t dataBytes = 0;
+  const DecodeEnd end = m.setUpThisCall ? DecodeFrames(m, source, at, wav.file(), &dataBytes)
+                                        : DecodeEnd::kCompleted;
+  if (end != DecodeEnd::kCompleted) return 0;  // the temporary goes, the destination stays
+  if (!FinishWavSizes(wav.file(), dataBytes)) return 0;
+  return wav.Commit() ? 1 : 0;
 }
 
 }  // namespace sonabus::mp3

@@ -21,6 +21,9 @@ bool WriteAllAt(int fd, const void* data, size_t size, long long offset);
 // Reads exactly `size` bytes at `offset` (retrying EINTR); false when fewer are there.
 bool ReadAllAt(int fd, void* data, size_t size, long long offset);
 
+// Reads up to `size` bytes at `offset` (fewer only at the end of the file); -1 on an error.
+long long ReadUpToAt(int fd, void* data, size_t size, long long offset);
+
 // Flushes and closes the stream (which is closed either way); false when a buffered write or the close failed.
 bool CloseChecked(StdioFile& file);
 
