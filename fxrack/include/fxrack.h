@@ -110,6 +110,12 @@ FXRACK_API int32_t WaveOut_GetDeviceName(int32_t deviceId, char* name);
 // ---- Sources and mixers ---------------------------------------------------------
 
 // ---- Effects ----------------------------------------------------------------------
+// Setters take effect at the next block and return 0 (8 for a null handle or an object of
+// another kind).
+
+// Pitch shift keeping the length; ratio percent / 100, delay 1536 frames.
+FXRACK_API int32_t Pitch_SetParam(FxrackHandle pitch, int32_t percent);
+FXRACK_API int32_t Pitch_Destroy(FxrackHandle pitch);
 
 // ---- Restoration filters ----------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "sinks/sound_card_sink.h"
 
 // Effects
+#include "effects/pitch.h"
 
 // Restoration filters
 
@@ -29,7 +30,7 @@ constexpr std::array kKinds = {
     ObjectKind{23, "MultiTrack", nullptr},
 
     // Effects
-    ObjectKind{2, "Pitch", nullptr},
+    ObjectKind{2, "Pitch", &Make<Pitch>},
     ObjectKind{3, "Resonator", nullptr},
     ObjectKind{4, "Spektrum", nullptr},
     ObjectKind{6, "VolPan", nullptr},
