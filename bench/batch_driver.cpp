@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "convert/batch_conversion.h"
-#include "convert/mp3codec_encoder.h"
+#include "core/convert/batch_conversion.h"
+#include "core/convert/mp3codec_encoder.h"
 
 using namespace velmora;
 
@@ -52,7 +52,7 @@ struct SilentProgress : ProgressView {
   void SetSpeed(const QString&) override {}
   QString PercentText() const override { return percent; }
   void SetPercentText(const QString& t) override { percent = t; }
-  void SetProzent(int) override {}
+  void SetPercent(int) override {}
   bool Cancelled() const override { return cancel; }
   void SetCancelled(bool c) override { cancel = c; }
   void TakeFocus() override {}

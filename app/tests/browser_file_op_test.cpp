@@ -7,14 +7,14 @@
 
 #include <deque>
 
-#include "browser/file_op.h"
+#include "core/browser/file_operation.h"
 
-using velmora::CSHFileOp;
-using velmora::FileOpDialogs;
+using velmora::FileOperation;
+using velmora::FileOperationDialogs;
 
 namespace {
 
-class ScriptedDialogs : public FileOpDialogs {
+class ScriptedDialogs : public FileOperationDialogs {
  public:
   std::deque<Answer> answers;  // given in order; Yes when the script runs out
   QStringList questions;
@@ -82,7 +82,7 @@ class FileOpTest : public QObject {
   void flagsFollowTheProperties() {
     QFETCH(int, property);
     QFETCH(int, expected);
-    CSHFileOp op;
+    FileOperation op;
     switch (property) {
       case 1: op.setAllowUndo(true); break;
       case 2: op.setConfirmMakeDir(false); break;
@@ -91,51 +91,51 @@ class FileOpTest : public QObject {
       case 5: op.setIncludeDirectories(false); break;
       case 6: op.setRenameOnCollision(true); break;
       case 7: op.setSilentMode(true); break;
-      case 8: op.AddDestFile("/a"); op.AddDestFile("/b"); break;
+      case 8: op.addTarget("/a"); op.addTarget("/b"); break;
       default: break;
     }
-    QCOMPARE(int(op.Flags()), expected);
-    if (property == 4) QCOMPARE(op.ProgressTitle(velmora::kFoCopy), QString("Copying music"));
+    QCOMPARE(int(op.flags()), expected);
+    if (property == 4) QCOMPARE(op.progressTitle(velmora::kFoCopy), QString("Copying music"));
   }
 
   void oneDestinationIsNotMultiDest() {
-    CSHFileOp op;
-    op.AddDestFile("/a");
-    QCOMPARE(int(op.Flags()), 0);
+    FileOperation op;
+    op.addTarget("/a");
+    QCOMPARE(int(op.flags()), 0);
   }
 
   void sourceListKeepsExactTextsOnce() {
-    CSHFileOp op;
-    op.AddSourceFile("/m/a.wav");
-    op.AddSourceFile("/m/a.wav");
-    op.AddSourceFile("/m/A.wav");
-    QCOMPARE(op.CountSourceFile(), 2);
-    QVERIFY(op.IfInSourceList("/m/A.wav"));
-    QVERIFY(!op.IfInSourceList("/m/b.wav"));
-    QCOMPARE(op.Quelle(), QString("/m/a.wav") + QChar(0) + "/m/A.wav" + QChar(0));
-    op.AddDestFile("/x/");
-    op.AddDestFile("/x/");
-    QCOMPARE(op.Ziel(), QString("/x/") + QChar(0) + "/x/" + QChar(0));
-    op.ClearSourceFiles();
-    QCOMPARE(op.CountSourceFile(), 0);
+    FileOperation op;
+    op.addSource("/m/a.wav");
+    op.addSource("/m/a.wav");
+    op.addSource("/m/A.wav");
+    QCOMPARE(op.sourceCount(), 2);
+    QVERIFY(op.containsSource("/m/A.wav"));
+    QVERIFY(!op.containsSource("/m/b.wav"));
+    QCOMPARE(op.sources(), QString("/m/a.wav") + QChar(0) + "/m/A.wav" + QChar(0));
+    op.addTarget("/x/");
+    op.addTarget("/x/");
+    QCOMPARE(op.targets(), QString("/x/") + QChar(0) + "/x/" + QChar(0));
+    op.clearSources();
+    QCOMPARE(op.sourceCount(), 0);
   }
 
   void copyAndMoveIntoAFolder() {
     WriteFile(src_ + "a.wav", "aaa");
     WriteFile(src_ + "b.wav", "bbb");
     ScriptedDialogs dialogs;
-    CSHFileOp op;
-    op.SetDialogs(&dialogs);
-    op.AddSourceFile(src_ + "a.wav");
-    op.AddDestFile(dst_);
-    QVERIFY(op.CopyFiles());
+    FileOperation op;
+    op.setDialogs(&dialogs);
+    op.addSource(src_ + "a.wav");
+    op.addTarget(dst_);
+    QVERIFY(op.copyFiles());
     QCOMPARE(ReadFile(dst_ + "a.wav"), QByteArray("aaa"));
     QCOMPARE(ReadFile(src_ + "a.wav"), QByteArray("aaa"));
     QCOMPARE(dialogs.progressCalls, 1);
 
-    op.ClearSourceFiles();
-    op.AddSourceFile(src_ + "b.wav");
-    QVERIFY(op.MoveFiles());
+    op.clearSources();
+    op.addSource(src_ + "b.wav");
+    QVERIFY(op.moveFiles());
     QCOMPARE(ReadFile(dst_ + "b.wav"), QByteArray("bbb"));
     QVERIFY(!QFile::exists(src_ + "b.wav"));
     QVERIFY(dialogs.errors.isEmpty());
@@ -148,7 +148,7 @@ class FileOpTest : public QObject {
     QTest::addColumn<bool>("result");
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<QByteArray>("renamedCopy");
-    using A = FileOpDialogs::Answer;
+    using A = FileOperationDialogs::Answer;
     QTest::newRow("rename on collision") << true << true << int(A::Yes) << true << QByteArray("old") << QByteArray("new");
     QTest::newRow("confirm yes replaces") << false << true << int(A::Yes) << true << QByteArray("new") << QByteArray("<missing>");
     QTest::newRow("confirm no keeps, reports abort") << false << true << int(A::No) << false << QByteArray("old") << QByteArray("<missing>");
@@ -165,14 +165,14 @@ class FileOpTest : public QObject {
     WriteFile(src_ + "song.wav", "new");
     WriteFile(dst_ + "song.wav", "old");
     ScriptedDialogs dialogs;
-    dialogs.answers = {FileOpDialogs::Answer(answer)};
-    CSHFileOp op;
-    op.SetDialogs(&dialogs);
+    dialogs.answers = {FileOperationDialogs::Answer(answer)};
+    FileOperation op;
+    op.setDialogs(&dialogs);
     op.setRenameOnCollision(rename);
     op.setConfirmOperation(confirm);
-    op.AddSourceFile(src_ + "song.wav");
-    op.AddDestFile(dst_);
-    QCOMPARE(op.CopyFiles(), result);
+    op.addSource(src_ + "song.wav");
+    op.addTarget(dst_);
+    QCOMPARE(op.copyFiles(), result);
     QCOMPARE(ReadFile(dst_ + "song.wav"), target);
     QCOMPARE(ReadFile(dst_ + "song (2).wav"), renamedCopy);
     QCOMPARE(ReadFile(src_ + "song.wav"), QByteArray("new"));
@@ -183,11 +183,11 @@ class FileOpTest : public QObject {
   void deleteToTheTrashIsRestorable() {
     WriteFile(src_ + "gone.mp3", "music");
     ScriptedDialogs dialogs;
-    CSHFileOp op;
-    op.SetDialogs(&dialogs);
+    FileOperation op;
+    op.setDialogs(&dialogs);
     op.setAllowUndo(true);
-    op.AddSourceFile(src_ + "gone.mp3");
-    QVERIFY(op.DeleteFiles());
+    op.addSource(src_ + "gone.mp3");
+    QVERIFY(op.deleteFiles());
     QVERIFY(!QFile::exists(src_ + "gone.mp3"));
     QCOMPARE(dialogs.questions.size(), 1);
     const QString trashed = dir_->filePath("xdg/Trash/files/gone.mp3");
@@ -202,20 +202,20 @@ class FileOpTest : public QObject {
   void deleteOutcomes() {
     WriteFile(src_ + "x.wav", "x");
     ScriptedDialogs dialogs;
-    CSHFileOp op;
-    op.SetDialogs(&dialogs);
-    op.AddSourceFile(src_ + "x.wav");
-    dialogs.answers = {FileOpDialogs::Answer::No};
-    QVERIFY(!op.DeleteFiles());
+    FileOperation op;
+    op.setDialogs(&dialogs);
+    op.addSource(src_ + "x.wav");
+    dialogs.answers = {FileOperationDialogs::Answer::No};
+    QVERIFY(!op.deleteFiles());
     QVERIFY(QFile::exists(src_ + "x.wav"));
 
     op.setConfirmOperation(false);
-    QVERIFY(op.DeleteFiles());
+    QVERIFY(op.deleteFiles());
     QVERIFY(!QFile::exists(src_ + "x.wav"));
     QVERIFY(!QDir(dir_->filePath("xdg/Trash/files")).exists("x.wav"));
 
     // A source that vanished meanwhile is an error.
-    QVERIFY(!op.DeleteFiles());
+    QVERIFY(!op.deleteFiles());
     QCOMPARE(dialogs.errors.size(), 1);
   }
 
@@ -224,18 +224,18 @@ class FileOpTest : public QObject {
     QDir().mkpath(src_ + "folder.wav");
     WriteFile(src_ + "folder.wav/inner.txt", "i");
     ScriptedDialogs dialogs;
-    CSHFileOp op;
-    op.SetDialogs(&dialogs);
-    op.AddSourceFile(src_ + "*.wav");
-    op.AddDestFile(dst_);
+    FileOperation op;
+    op.setDialogs(&dialogs);
+    op.addSource(src_ + "*.wav");
+    op.addTarget(dst_);
     op.setIncludeDirectories(false);
-    QVERIFY(op.CopyFiles());
+    QVERIFY(op.copyFiles());
     QVERIFY(QFile::exists(dst_ + "one.wav"));
     QVERIFY(!QFileInfo::exists(dst_ + "folder.wav"));
 
     op.setIncludeDirectories(true);
     op.setConfirmOperation(false);
-    QVERIFY(op.CopyFiles());
+    QVERIFY(op.copyFiles());
     QCOMPARE(ReadFile(dst_ + "folder.wav/inner.txt"), QByteArray("i"));
   }
 
@@ -243,17 +243,17 @@ class FileOpTest : public QObject {
     WriteFile(src_ + "a.wav", "a");
     WriteFile(src_ + "b.wav", "b");
     ScriptedDialogs dialogs;
-    CSHFileOp op;
-    op.SetDialogs(&dialogs);
-    op.AddSourceFile(src_ + "a.wav");
-    op.AddSourceFile(src_ + "b.wav");
-    op.AddDestFile(dst_ + "new");
-    dialogs.answers = {FileOpDialogs::Answer::No};
-    QVERIFY(!op.CopyFiles());
+    FileOperation op;
+    op.setDialogs(&dialogs);
+    op.addSource(src_ + "a.wav");
+    op.addSource(src_ + "b.wav");
+    op.addTarget(dst_ + "new");
+    dialogs.answers = {FileOperationDialogs::Answer::No};
+    QVERIFY(!op.copyFiles());
     QVERIFY(!QFileInfo::exists(dst_ + "new"));
 
     op.setConfirmMakeDir(false);
-    QVERIFY(op.CopyFiles());
+    QVERIFY(op.copyFiles());
     QCOMPARE(ReadFile(dst_ + "new/b.wav"), QByteArray("b"));
   }
 
@@ -261,19 +261,19 @@ class FileOpTest : public QObject {
     for (int i = 0; i < 3; ++i) WriteFile(src_ + QString("f%1.wav").arg(i), "f");
     ScriptedDialogs dialogs;
     dialogs.cancelAtProgress = 1;
-    CSHFileOp op;
-    op.SetDialogs(&dialogs);
-    op.AddSourceFile(src_ + "*.wav");
-    op.AddDestFile(dst_);
-    QVERIFY2(!op.CopyFiles(), "cancelling the progress is an abort");
+    FileOperation op;
+    op.setDialogs(&dialogs);
+    op.addSource(src_ + "*.wav");
+    op.addTarget(dst_);
+    QVERIFY2(!op.copyFiles(), "cancelling the progress is an abort");
     QVERIFY(QFile::exists(dst_ + "f0.wav"));
     QVERIFY(!QFile::exists(dst_ + "f1.wav"));
 
     ScriptedDialogs quiet;
-    op.SetDialogs(&quiet);
+    op.setDialogs(&quiet);
     op.setSilentMode(true);
     op.setConfirmOperation(false);
-    QVERIFY(op.CopyFiles());
+    QVERIFY(op.copyFiles());
     QCOMPARE(quiet.progressCalls, 0);
     QVERIFY(QFile::exists(dst_ + "f2.wav"));
   }
@@ -283,28 +283,28 @@ class FileOpTest : public QObject {
     WriteFile(src_ + "b.wav", "b");
     WriteFile(src_ + "taken.wav", "t");
     ScriptedDialogs dialogs;
-    CSHFileOp op;
-    op.SetDialogs(&dialogs);
-    op.AddSourceFile(src_ + "a.wav");
-    op.AddDestFile("renamed.wav");
-    QVERIFY(op.RenameFiles());
+    FileOperation op;
+    op.setDialogs(&dialogs);
+    op.addSource(src_ + "a.wav");
+    op.addTarget("renamed.wav");
+    QVERIFY(op.renameFiles());
     QCOMPARE(ReadFile(src_ + "renamed.wav"), QByteArray("a"));
 
-    op.ClearSourceFiles();
-    op.ClearDestFiles();
-    op.AddSourceFile(src_ + "b.wav");
-    op.AddDestFile(src_ + "taken.wav");
-    QVERIFY2(!op.RenameFiles(), "renaming onto an existing name fails");
+    op.clearSources();
+    op.clearTargets();
+    op.addSource(src_ + "b.wav");
+    op.addTarget(src_ + "taken.wav");
+    QVERIFY2(!op.renameFiles(), "renaming onto an existing name fails");
     QCOMPARE(ReadFile(src_ + "taken.wav"), QByteArray("t"));
 
-    op.ClearSourceFiles();
-    op.ClearDestFiles();
-    op.AddSourceFile(src_ + "renamed.wav");
-    op.AddSourceFile(src_ + "taken.wav");
-    op.AddDestFile(dst_ + "first.wav");
-    op.AddDestFile(dst_ + "second.wav");
-    QVERIFY(op.Flags() & velmora::kFofMultiDestFiles);
-    QVERIFY(op.CopyFiles());
+    op.clearSources();
+    op.clearTargets();
+    op.addSource(src_ + "renamed.wav");
+    op.addSource(src_ + "taken.wav");
+    op.addTarget(dst_ + "first.wav");
+    op.addTarget(dst_ + "second.wav");
+    QVERIFY(op.flags() & velmora::kFofMultiDestFiles);
+    QVERIFY(op.copyFiles());
     QCOMPARE(ReadFile(dst_ + "first.wav"), QByteArray("a"));
     QCOMPARE(ReadFile(dst_ + "second.wav"), QByteArray("t"));
   }
@@ -312,13 +312,13 @@ class FileOpTest : public QObject {
   void moveOntoItselfFailsAndCopyMakesASecondFile() {
     WriteFile(src_ + "a.wav", "a");
     ScriptedDialogs dialogs;
-    CSHFileOp op;
-    op.SetDialogs(&dialogs);
-    op.AddSourceFile(src_ + "a.wav");
-    op.AddDestFile(src_);
-    QVERIFY(!op.MoveFiles());
+    FileOperation op;
+    op.setDialogs(&dialogs);
+    op.addSource(src_ + "a.wav");
+    op.addTarget(src_);
+    QVERIFY(!op.moveFiles());
     QCOMPARE(ReadFile(src_ + "a.wav"), QByteArray("a"));
-    QVERIFY(op.CopyFiles());
+    QVERIFY(op.copyFiles());
     QCOMPARE(ReadFile(src_ + "a (2).wav"), QByteArray("a"));
   }
 

@@ -1,9 +1,9 @@
 // The file chooser: a file name to save under (mode 2), a folder (mode 3), invalid
 // names, unreachable drives and cancel, on real temporary folders.
-#include "browser/drive_inventory.h"
-#include "browser/frm_load_save.h"
-#include "controls/graphic_button.h"
-#include "frame/message_box.h"
+#include "core/browser/drives.h"
+#include "gui/browser/frm_load_save.h"
+#include "gui/controls/graphic_button.h"
+#include "gui/frame/message_box.h"
 
 #include <testsupport/tempdir.h>
 

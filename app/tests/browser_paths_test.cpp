@@ -1,6 +1,6 @@
 // Path and drive utilities on real files and a fake drive inventory.
-#include "browser/drive_inventory.h"
-#include "browser/path_utils.h"
+#include "core/browser/drives.h"
+#include "core/browser/paths.h"
 
 #include <testsupport/tempdir.h>
 

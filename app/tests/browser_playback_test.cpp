@@ -1,13 +1,13 @@
 // Playback from the main window on the virtual sound device: position slider and label,
 // the end of a file, dragging the knob, long files starting at 300 ms, the volume slider.
-#include "browser/drive_inventory.h"
-#include "browser/frm_decoder.h"
-#include "browser/frm_mixer.h"
-#include "controls/ctl_schieber.h"
-#include "controls/graphic_button.h"
-#include "frame/message_box.h"
-#include "frame/program_paths.h"
-#include "frame/settings.h"
+#include "core/browser/drives.h"
+#include "gui/browser/frm_decoder.h"
+#include "gui/browser/frm_mixer.h"
+#include "gui/controls/ctl_schieber.h"
+#include "gui/controls/graphic_button.h"
+#include "gui/frame/message_box.h"
+#include "core/frame/program_paths.h"
+#include "core/frame/settings.h"
 
 #include <velmora/media.h>
 

@@ -1,13 +1,13 @@
 // The main window on real temporary folders: panes, active file, rescans, drive changes,
-// the file commands through CSHFileOp and the freedesktop trash, and the search view.
-#include "browser/drive_inventory.h"
-#include "browser/frm_decoder.h"
-#include "browser/path_utils.h"
-#include "controls/graphic_button.h"
-#include "frame/binder.h"
-#include "frame/message_box.h"
-#include "frame/program_paths.h"
-#include "frame/settings.h"
+// the file commands through FileOperation and the freedesktop trash, and the search view.
+#include "core/browser/drives.h"
+#include "gui/browser/frm_decoder.h"
+
+#include "gui/controls/graphic_button.h"
+#include "core/frame/binder.h"
+#include "gui/frame/message_box.h"
+#include "core/frame/program_paths.h"
+#include "core/frame/settings.h"
 
 #include <testsupport/signals.h>
 #include <testsupport/tempdir.h>
@@ -65,7 +65,7 @@ void Click(QListWidget* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifi
 }
 
 // Answers every question of a file operation with yes and counts them.
-struct YesDialogs : FileOpDialogs {
+struct YesDialogs : FileOperationDialogs {
   int confirmations = 0;
   Answer Confirm(const QString&, const QString&) override {
     ++confirmations;
@@ -122,7 +122,7 @@ class BrowserWindowTest : public QObject {
 
   std::unique_ptr<frmDecoder> OpenWindow(YesDialogs* dialogs = nullptr) {
     auto w = std::make_unique<frmDecoder>();
-    if (dialogs) w->fileOp.SetDialogs(dialogs);
+    if (dialogs) w->fileOp.setDialogs(dialogs);
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
     return w;
@@ -193,7 +193,7 @@ class BrowserWindowTest : public QObject {
     Click(w->FileBox[0], 3, Qt::ControlModifier);
     QCOMPARE(Selected(w->FileBox[0]), QStringList({"Alpha.wav", "beta.wav", "gamma.WAV"}));
     w->CopyCommand();
-    QCOMPARE(w->fileOp.CountSourceFile(), 3);
+    QCOMPARE(w->fileOp.sourceCount(), 3);
 
     w->activateWindow();
     QTRY_VERIFY(w->isActiveWindow());
@@ -215,7 +215,7 @@ class BrowserWindowTest : public QObject {
     QCOMPARE(Selected(w->FileBox[0]), QStringList({"Alpha.wav", "gamma.WAV"}));
     QVERIFY(Entries(w->FileBox[1]).contains(QStringLiteral("new.mp3")));
     // Re-reading the source pane forgot the copied selection.
-    QCOMPARE(w->fileOp.CountSourceFile(), 0);
+    QCOMPARE(w->fileOp.sourceCount(), 0);
     QCOMPARE(w->BoxIndex, 0);
   }
 
@@ -254,7 +254,7 @@ class BrowserWindowTest : public QObject {
     QVERIFY(!QFile::exists(dst_ + "gamma.WAV"));
     // The target pane lists MP3 files only.
     QCOMPARE(Entries(w->FileBox[1]), QStringList({"alpha.mp3", "Echo.mp3", "zulu.mp3"}));
-    QCOMPARE(w->fileOp.CountSourceFile(), 0);
+    QCOMPARE(w->fileOp.sourceCount(), 0);
     // A second paste has nothing to paste.
     QVERIFY(QFile::remove(dst_ + "beta.wav"));
     QTest::keyClick(w->FileBox[0], Qt::Key_V, Qt::ControlModifier);

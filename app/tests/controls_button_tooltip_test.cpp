@@ -1,8 +1,8 @@
 // GraphicButton looks and clicks, cTooltip registration, delays and width, and the window
 // text helpers that work on them.
-#include "controls/ctooltip.h"
-#include "controls/graphic_button.h"
-#include "frame/window_texts.h"
+#include "gui/controls/ctooltip.h"
+#include "gui/controls/graphic_button.h"
+#include "gui/frame/window_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // ctlSchieber: placing, dragging, track clicks with their glide, and the disabled state,
 // driven through real mouse events on the control's pictures.
-#include "controls/ctl_schieber.h"
+#include "gui/controls/ctl_schieber.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -13,13 +13,13 @@
 #include <testsupport/tools.h>
 #include <testsupport/wav.h>
 
-#include "browser/drive_inventory.h"
-#include "convert/batch_conversion.h"
-#include "convert/mp3codec_encoder.h"
-#include "frame/binder.h"
-#include "frame/log.h"
-#include "frame/texts.h"
-#include "tags/id3v1.h"
+#include "core/browser/drives.h"
+#include "core/convert/batch_conversion.h"
+#include "core/convert/mp3codec_encoder.h"
+#include "core/frame/binder.h"
+#include "core/frame/log.h"
+#include "core/frame/texts.h"
+#include "core/tags/id3v1.h"
 
 using namespace velmora;
 
@@ -100,7 +100,7 @@ struct FakeProgress : ProgressView {
   void SetSpeed(const QString& t) override { speed = t; }
   QString PercentText() const override { return percentText; }
   void SetPercentText(const QString& t) override { percentText = t; }
-  void SetProzent(int p) override { prozent = p; }
+  void SetPercent(int p) override { prozent = p; }
   bool Cancelled() const override { return cancel; }
   void SetCancelled(bool c) override { cancel = c; }
   void TakeFocus() override {}

@@ -11,10 +11,10 @@
 
 #include <testsupport/tempdir.h>
 
-#include "controls/graphic_button.h"
-#include "convert/frmMP3info.h"
-#include "convert/frmSchreibFortschritt.h"
-#include "frame/settings.h"
+#include "gui/controls/graphic_button.h"
+#include "gui/convert/frmMP3info.h"
+#include "gui/convert/frmSchreibFortschritt.h"
+#include "core/frame/settings.h"
 
 using namespace velmora;
 
@@ -129,21 +129,21 @@ class ConvertDialogsTest : public QObject {
   void setProzentClampsAndStopsAfterCancel() {
     frmSchreibFortschritt progress;
     progress.show();
-    progress.SetProzent(0);
+    progress.SetPercent(0);
     QCOMPARE(progress.pbStatus->value(), 1);
     QCOMPARE(progress.pbStatus->toolTip(), QStringLiteral("Current process at 1 %"));
-    progress.SetProzent(250);
+    progress.SetPercent(250);
     QCOMPARE(progress.pbStatus->value(), 100);
-    progress.SetProzent(40);
+    progress.SetPercent(40);
     QCOMPARE(progress.pbStatus->value(), 40);
 
     QTest::mouseClick(progress.imgAbbrechen, Qt::LeftButton);
     QVERIFY(progress.bCancel);
     QVERIFY(progress.Cancelled());
-    progress.SetProzent(70);
+    progress.SetPercent(70);
     QCOMPARE(progress.pbStatus->value(), 40);
     progress.SetCancelled(false);
-    progress.SetProzent(70);
+    progress.SetPercent(70);
     QCOMPARE(progress.pbStatus->value(), 70);
 
     // Esc does not cancel.

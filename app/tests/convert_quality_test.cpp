@@ -1,8 +1,8 @@
 // Turning the quality choices into encoder parameters, and the progress figures.
 #include <QTest>
 
-#include "convert/progress_figures.h"
-#include "convert/quality_handover.h"
+#include "core/convert/progress_figures.h"
+#include "core/convert/quality_handover.h"
 
 using namespace velmora;
 

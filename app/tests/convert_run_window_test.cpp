@@ -14,17 +14,17 @@
 #include <testsupport/tempdir.h>
 #include <testsupport/wav.h>
 
-#include "browser/drive_inventory.h"
-#include "convert/batch_conversion.h"
-#include "convert/conversion_glue.h"
-#include "convert/frmMP3info.h"
-#include "convert/frmSchreibFortschritt.h"
-#include "convert/mp3codec_encoder.h"
-#include "frame/binder.h"
-#include "frame/message_box.h"
-#include "frame/settings.h"
-#include "tags/frmMP3tag.h"
-#include "tags/id3v1.h"
+#include "core/browser/drives.h"
+#include "core/convert/batch_conversion.h"
+#include "gui/convert/conversion_glue.h"
+#include "gui/convert/frmMP3info.h"
+#include "gui/convert/frmSchreibFortschritt.h"
+#include "core/convert/mp3codec_encoder.h"
+#include "core/frame/binder.h"
+#include "gui/frame/message_box.h"
+#include "core/frame/settings.h"
+#include "gui/tags/frmMP3tag.h"
+#include "core/tags/id3v1.h"
 
 using namespace velmora;
 

@@ -1,8 +1,8 @@
 // The run-time binder on the real libmp3codec.so of the build: lazy loading, calls, and
 // clear reports for a missing library or function.
-#include "frame/binder.h"
-#include "frame/message_box.h"
-#include "frame/texts.h"
+#include "core/frame/binder.h"
+#include "gui/frame/message_box.h"
+#include "core/frame/texts.h"
 
 #include <testsupport/tempdir.h>
 
@@ -72,8 +72,8 @@ class BinderTest : public QObject {
              qPrintable(reports_.at(0)));
   }
 
-  void withoutAHandlerTheUserSeesAMessage() {
-    SetBindFailureHandler({});
+  void theWindowProgramsHandlerShowsAMessage() {
+    SetBindFailureHandler(ShowBindFailure);
     QStringList shown;
     SetMessageHandler([&shown](const QString& text, int style, const QString& title) {
       shown << text << QString::number(style) << title;

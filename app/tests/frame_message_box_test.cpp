@@ -1,10 +1,10 @@
 // The message box with real key presses and clicks, the help command, and the text table.
-#include "controls/ctooltip.h"
-#include "controls/graphic_button.h"
-#include "frame/help.h"
-#include "frame/message_box.h"
-#include "frame/program_paths.h"
-#include "frame/texts.h"
+#include "gui/controls/ctooltip.h"
+#include "gui/controls/graphic_button.h"
+#include "gui/frame/help.h"
+#include "gui/frame/message_box.h"
+#include "core/frame/program_paths.h"
+#include "core/frame/texts.h"
 
 #include <testsupport/tempdir.h>
 

@@ -1,9 +1,9 @@
 // The settings store on a real INI file: defaults, round trip, fix-ups with a fake drive
 // inventory, and the value encodings.
-#include "browser/drive_inventory.h"
-#include "browser/path_utils.h"
-#include "frame/program_paths.h"
-#include "frame/settings.h"
+#include "core/browser/drives.h"
+#include "core/browser/paths.h"
+#include "core/frame/program_paths.h"
+#include "core/frame/settings.h"
 
 #include <testsupport/tempdir.h>
 

@@ -1,15 +1,15 @@
 // Start-up and the orderly end, run for real: splash with its wait and keys, the single
 // instance against a running program, the log, and ShutDown declined and confirmed.
-#include "browser/frm_decoder.h"
-#include "browser/frm_mixer.h"
-#include "frame/binder.h"
-#include "frame/log.h"
-#include "frame/message_box.h"
-#include "frame/program_paths.h"
-#include "frame/settings.h"
-#include "frame/shutdown.h"
-#include "frame/startup.h"
-#include "frame/texts.h"
+#include "gui/browser/frm_decoder.h"
+#include "gui/browser/frm_mixer.h"
+#include "core/frame/binder.h"
+#include "core/frame/log.h"
+#include "gui/frame/message_box.h"
+#include "core/frame/program_paths.h"
+#include "core/frame/settings.h"
+#include "gui/frame/shutdown.h"
+#include "gui/frame/startup.h"
+#include "core/frame/texts.h"
 
 #include <testsupport/tempdir.h>
 

@@ -6,9 +6,10 @@
 #include <testsupport/tempdir.h>
 #include <testsupport/wav.h>
 
-#include "frame/binder.h"
-#include "frame/message_box.h"
-#include "tags/id3v1.h"
+#include "core/frame/binder.h"
+#include "gui/frame/message_box.h"
+#include "core/tags/id3v1.h"
+#include "gui/tags/tag_error_box.h"
 
 using namespace velmora;
 using testsupport::Bytes;
@@ -64,7 +65,7 @@ class TagsDeleteTest : public QObject {
     testsupport::TempDir dir;
     const Bytes content = WithBlock(size_t(before), id.toLatin1().constData());
     testsupport::WriteFileBytes(dir / "song.mp3", content);
-    DeleteTag(QString::fromStdString((dir / "song.mp3").string()));
+    DeleteTag(QString::fromStdString((dir / "song.mp3").string()), MessageBoxTagErrorReporter());
     const Bytes after = testsupport::ReadFileBytes(dir / "song.mp3");
     QCOMPARE(qint64(after.size()), sizeAfter);
     QVERIFY(std::equal(after.begin(), after.end(), content.begin()));
@@ -72,7 +73,7 @@ class TagsDeleteTest : public QObject {
 
   void missingFileIsReported() {
     testsupport::TempDir dir;
-    DeleteTag(QString::fromStdString((dir / "gone.mp3").string()));
+    DeleteTag(QString::fromStdString((dir / "gone.mp3").string()), MessageBoxTagErrorReporter());
     QCOMPARE(messages_.size(), 1);
     QVERIFY(messages_.first().startsWith(QStringLiteral("Error writing to file gone.mp3!")));
     messages_.clear();

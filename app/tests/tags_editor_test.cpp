@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "tags/frmMP3tag.h"
-#include "tags/tag_handover.h"
+#include "gui/tags/frmMP3tag.h"
+#include "core/tags/tag_handover.h"
 
 using namespace velmora;
 

@@ -8,8 +8,8 @@
 #include <testsupport/tempdir.h>
 #include <testsupport/wav.h>
 
-#include "frame/texts.h"
-#include "tags/id3v1.h"
+#include "core/frame/texts.h"
+#include "core/tags/id3v1.h"
 
 using namespace velmora;
 using testsupport::Bytes;

@@ -1,0 +1,37 @@
+// The genre list of the tag editor and the music search: 148 entries, list index = genre
+// number. Its wording differs in a few entries from the genre names of the text table
+// (and some entries end in a blank); the genre byte written is always the index, so the
+// wording never reaches a file.
+#include "core/tags/id3v1.h"
+
+namespace velmora {
+
+const std::array<const char*, kNamedGenres>& GenreListEntries() {
+  static const std::array<const char*, kNamedGenres> entries = {
+    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop",
+    "Jazz", "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock",
+    "Techno", "Industrial", "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack",
+    "Euro-Techno", "Ambient", "Trip-Hop", "Vocal", "Jazz+Funk", "Fusion", "Trance",
+    "Classical", "Instrumental", "Acid", "House", "Game", "Sound Clip", "Gospel", "Noise",
+    "Alternative Rock", "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop",
+    "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic",
+    "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta",
+    "Top 40", "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret",
+    "New Wave", "Psychadelic", "Rave", "Showtunes", "Trailer", "Lo-Fi", "Tribal",
+    "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock",
+    "Folk", "Folk-Rock", "National Folk", "Swing", "Fast Fusion", "Bebob", "Latin",
+    "Revival", "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock", "Progressive Rock",
+    "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band", "Chorus",
+    "Easy Listening", "Acoustic", "Humour", "Speech", "Chanson", "Opera", "Chamber Music",
+    "Sonata", "Symphony", "Booty Bass", "Primus", "Porn Groove", "Satire", "Slow Jam",
+    "Club", "Tango", "Samba", "Folklore", "Ballad", "Power Ballad", "Rhythmic Soul",
+    "Freestyle", "Duet", "Punk Rock", "Drum Solo", "Acapella", "Euro-House", "Dance Hall",
+    "Goa ", "Drum & Bass ", "Club-House ", "Hardcore ", "Terror ", "Indie ", "BritPop ",
+    "N-Punk ", "Polsk Punk ", "Beat ", "Christian Gangsta Rap ", "Heavy Metal ",
+    "Black Metal ", "Crossover ", "Contemporary Christian ", "Christian Rock", "Merengue ",
+    "Salsa ", "Thrash Metal ", "Anime ", "Jpop ", "Synthpop",
+  };
+  return entries;
+}
+
+}  // namespace velmora

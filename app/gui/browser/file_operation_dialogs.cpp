@@ -1,0 +1,46 @@
+#include "gui/browser/file_operation_dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+namespace velmora {
+
+QtFileOperationDialogs::QtFileOperationDialogs(QWidget* parent) : parent_(parent) {}
+QtFileOperationDialogs::~QtFileOperationDialogs() = default;
+
+FileOperationDialogs::Answer QtFileOperationDialogs::Confirm(const QString& title,
+                                                             const QString& question) {
+  QMessageBox box(QMessageBox::Question, title, question,
+                  QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
+                  parent_);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::YesToAll: return Answer::YesToAll;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+  }
+}
+
+bool QtFileOperationDialogs::Progress(const QString& title, int done, int total,
+                                      const QString& current) {
+  if (!dialog_) {
+    dialog_ = std::make_unique<QProgressDialog>(parent_);
+    dialog_->setWindowTitle(title);
+    dialog_->setMinimumDuration(500);
+    dialog_->setWindowModality(Qt::WindowModal);
+  }
+  dialog_->setMaximum(total);
+  dialog_->setValue(done);
+  dialog_->setLabelText(current);
+  QApplication::processEvents();
+  return !dialog_->wasCanceled();
+}
+
+void QtFileOperationDialogs::ProgressDone() { dialog_.reset(); }
+
+void QtFileOperationDialogs::Error(const QString& title, const QString& text) {
+  QMessageBox::critical(parent_, title, text);
+}
+
+}  // namespace velmora

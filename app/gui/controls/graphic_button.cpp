@@ -1,0 +1,120 @@
+#include "gui/controls/graphic_button.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace velmora {
+
+GraphicButton::GraphicButton(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_Hover);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void GraphicButton::setBmpNormal(const QPixmap& picture) {
+  normal_ = picture;
+  if (!picture.isNull() && size().isEmpty()) resize(picture.deviceIndependentSize().toSize());
+  update();
+}
+void GraphicButton::setBmpOver(const QPixmap& picture) { over_ = picture; update(); }
+void GraphicButton::setBmpPushed(const QPixmap& picture) { pushed_ = picture; update(); }
+
+void GraphicButton::setMouseIcon(const QCursor& cursor) {
+  mouseIcon_ = cursor;
+  hasMouseIcon_ = true;
+  updateCursor();
+}
+
+void GraphicButton::setMouseIconDisabled(const QCursor& cursor) {
+  mouseIconDisabled_ = cursor;
+  hasMouseIconDisabled_ = true;
+  updateCursor();
+}
+
+void GraphicButton::clearMouseIcons() {
+  hasMouseIcon_ = hasMouseIconDisabled_ = false;
+  mouseIcon_ = mouseIconDisabled_ = QCursor();
+  updateCursor();
+}
+
+void GraphicButton::setText(const QString& text) {
+  text_ = text;
+  update();
+}
+
+const QPixmap& GraphicButton::currentPicture() const {
+  if (look_ == Look::Pushed && !pushed_.isNull()) return pushed_;
+  if (look_ == Look::Over && !over_.isNull()) return over_;
+  return normal_;
+}
+
+void GraphicButton::releasePictures() {
+  normal_ = over_ = pushed_ = QPixmap();
+  clearMouseIcons();
+  text_.clear();
+  setToolTip(QString());
+  update();
+}
+
+QSize GraphicButton::sizeHint() const {
+  return normal_.isNull() ? QSize(32, 32) : normal_.deviceIndependentSize().toSize();
+}
+
+void GraphicButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QPixmap& picture = currentPicture();
+  if (!isEnabled()) painter.setOpacity(0.45);
+  if (!picture.isNull()) painter.drawPixmap(rect(), picture);
+  if (!text_.isEmpty()) {
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+  }
+}
+
+void GraphicButton::enterEvent(QEnterEvent*) {
+  if (isEnabled()) setLook(pressed_ ? Look::Pushed : Look::Over);
+}
+
+void GraphicButton::leaveEvent(QEvent*) { setLook(Look::Normal); }
+
+void GraphicButton::mousePressEvent(QMouseEvent* event) {
+  if (!isEnabled() || event->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  setLook(Look::Pushed);
+}
+
+void GraphicButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pressed_) return;
+  pressed_ = false;
+  const bool inside = rect().contains(event->position().toPoint());
+  setLook(inside ? Look::Over : Look::Normal);
+  if (inside && isEnabled()) emit Click();
+}
+
+void GraphicButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    if (!isEnabled()) {
+      pressed_ = false;
+      setLook(Look::Normal);
+    }
+    updateCursor();
+  }
+  QWidget::changeEvent(event);
+}
+
+void GraphicButton::setLook(Look look) {
+  if (look_ == look) return;
+  look_ = look;
+  update();
+}
+
+void GraphicButton::updateCursor() {
+  // A disabled widget still shows its cursor in Qt, so the disabled pointer is set here.
+  if (isEnabled() ? hasMouseIcon_ : hasMouseIconDisabled_)
+    setCursor(isEnabled() ? mouseIcon_ : mouseIconDisabled_);
+  else
+    unsetCursor();
+}
+
+}  // namespace velmora

@@ -1,0 +1,51 @@
+#include "gui/frame/help.h"
+
+#include "gui/frame/artwork.h"
+#include "gui/frame/message_box.h"
+#include "core/frame/program_paths.h"
+#include "core/frame/texts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace velmora {
+namespace {
+
+QPointer<QTextBrowser> helpWindow;
+
+}  // namespace
+
+QTextBrowser* HelpWindow() { return helpWindow.data(); }
+
+void ShowHelp() {
+  const QString path = ProgramFolder() + QLatin1String(kHelpFileName);
+  if (!QFileInfo(path).isFile()) {
+    ShowMessage(LoadText(106) + u'\n' + LoadText(0) + LoadText(107), kStyleOkOnly, LoadText(0));
+    return;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    ShowMessage(LoadText(106) + u'\n' + LoadText(0) + LoadText(107), kStyleOkOnly, LoadText(0));
+    return;
+  }
+  if (!helpWindow) {
+    helpWindow = new QTextBrowser;
+    helpWindow->setObjectName(QStringLiteral("helpWindow"));
+    helpWindow->setAttribute(Qt::WA_DeleteOnClose);
+    helpWindow->setOpenExternalLinks(false);
+    helpWindow->setWindowIcon(QIcon(ProgramIcon(64)));
+    helpWindow->resize(640, 560);
+  }
+  helpWindow->setWindowTitle(LoadText(0) + QStringLiteral(" - Help"));
+  helpWindow->setSearchPaths({ProgramFolder()});
+  helpWindow->setHtml(QString::fromUtf8(file.readAll()));
+  helpWindow->show();
+  helpWindow->raise();
+  helpWindow->activateWindow();
+}
+
+}  // namespace velmora

@@ -1,0 +1,79 @@
+// The application's own message box frmMBox and ShowMessage, used for nearly every
+// message: a background picture, the message, and one (OK) or two (Yes/No) picture buttons.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "core/frame/message_codes.h"
+
+class QLabel;
+class QLineEdit;
+class QCheckBox;
+
+namespace velmora {
+
+class GraphicButton;
+class cTooltip;
+
+
+class frmMBox : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit frmMBox(QWidget* parent = nullptr);
+  ~frmMBox() override;
+
+  // Message (a line break is added), title and button layout by style code.
+  void Prepare(const QString& text, int style, const QString& title);
+
+  bool bDontMove = false;
+  // The pressed button's result code as text ("" until a button is pressed).
+  QString tag;
+
+  QLabel* lblMbMeldung;
+  QLabel* lblMbTitel0;
+  std::array<GraphicButton*, 3> picMboxButton{};
+  QLineEdit* txtInput;
+  QCheckBox* chkUnused;
+
+  // Presses button `index` (0 Yes, 1 No, 2 OK).
+  void PressButton(int index);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QLabel* background_;
+  cTooltip* tooltips_;
+  QPoint dragStart_;
+  bool dragging_ = false;
+};
+
+// Shows the message box modally and answers 6 (Yes), 7 (No) or 1 (OK); 0 when the box
+// was closed without a button.
+int16_t ShowMessage(const QString& text, int style, const QString& title);
+
+// The system's standard message box (OK only), for the few messages that use it.
+void ShowStandardMessage(const QString& text, const QString& title);
+
+// Tests and headless runs answer messages without a window: while a handler is set,
+// ShowMessage and ShowStandardMessage call it instead and return its answer.
+using MessageHandler = std::function<int16_t(const QString& text, int style, const QString& title)>;
+void SetMessageHandler(MessageHandler handler);
+
+// What the program does when a library function cannot be bound: the message box with the
+// reason, titled with the program name. Installed with SetBindFailureHandler at start.
+void ShowBindFailure(const QString& message);
+
+}  // namespace velmora

@@ -1,0 +1,100 @@
+#include "gui/frame/shutdown.h"
+
+#include "gui/browser/frm_mixer.h"
+#include "gui/frame/window_layout.h"
+#include "gui/frame/about.h"
+#include "core/frame/log.h"
+#include "gui/frame/message_box.h"
+#include "core/frame/settings.h"
+#include "gui/frame/startup.h"
+#include "core/frame/texts.h"
+#include "gui/frame/window_texts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <vector>
+
+#ifdef VELMORA_HAVE_MEDIA
+#include <velmora/media.h>
+#endif
+
+namespace velmora {
+namespace {
+
+std::function<PaneFolders()>& Provider() {
+  static std::function<PaneFolders()> provider;
+  return provider;
+}
+
+std::vector<std::function<void()>>& Steps() {
+  static std::vector<std::function<void()>> steps;
+  return steps;
+}
+
+// Keeps the windows painted while the end waits.
+void WaitResponsive(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < milliseconds) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(20);
+  }
+}
+
+const QString kSection = QStringLiteral("ProgrammBeenden");
+
+}  // namespace
+
+void SetPaneFolderProvider(std::function<PaneFolders()> provider) {
+  Provider() = std::move(provider);
+}
+
+void AddShutdownStep(std::function<void()> step) { Steps().push_back(std::move(step)); }
+
+bool ShutDown(int16_t askFirst) {
+  if (askFirst == 1 && ShowMessage(LoadText(108), kStyleYesNo, LoadText(0)) != kResultYes)
+    return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  {
+    frmAbout about(false);
+    about.show();
+    QApplication::processEvents();
+    WaitResponsive(kShutdownAboutMs);
+    about.close();
+  }
+  if (Provider()) {
+    const PaneFolders panes = Provider()();
+    AppSettings& settings = Settings();
+    settings.lastSourceFolder = panes.sourceFolder;
+    settings.lastTargetFolder = panes.targetFolder;
+    settings.lastSourceDrive = panes.sourceDrive;
+    settings.lastTargetDrive = panes.targetDrive;
+    settings.dir0 = panes.sourceFolder;
+    settings.dir1 = panes.targetFolder;
+  }
+  WriteLog(kSection, QStringLiteral("Show Status"));
+  QApplication::processEvents();
+  WriteLog(kSection, QStringLiteral("SaveExtrasSet"));
+  SaveSettings();
+  CloseVolumeControl();
+  QApplication::restoreOverrideCursor();
+  QThread::msleep(250);
+  WriteLog(kSection, QStringLiteral("End -> thanx! See you next time ;-)"));
+  for (const auto& step : Steps()) step();
+  Steps().clear();
+  if (frmMixer* mixer = MixerWindow()) {
+    SetMixerWindow(nullptr);
+    delete mixer;
+  }
+  if (QWidget* main = MainWindow()) ReleaseButtonPictures(main);
+#ifdef VELMORA_HAVE_MEDIA
+  media::StopAsync();
+#endif
+  ReleaseSingleInstance();
+  QCoreApplication::exit(0);
+  return true;
+}
+
+}  // namespace velmora
