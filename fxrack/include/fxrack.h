@@ -117,6 +117,44 @@ FXRACK_API int32_t WaveOut_GetDeviceName(int32_t deviceId, char* name);
 FXRACK_API int32_t Pitch_SetParam(FxrackHandle pitch, int32_t percent);
 FXRACK_API int32_t Pitch_Destroy(FxrackHandle pitch);
 
+// Varispeed: percent clamped to 50 .. 200 (100 = unchanged); 200 plays twice as fast.
+FXRACK_API int32_t QuickPitch_SetParam(FxrackHandle quickPitch, int32_t percent);
+FXRACK_API int32_t QuickPitch_Destroy(FxrackHandle quickPitch);
+
+// Volume (1) and pan (0; clamped to -1 .. 1: 1 silences the left, -1 the right).
+FXRACK_API int32_t VolPan_SetParam(FxrackHandle volPan, float volume, float pan);
+FXRACK_API int32_t VolPan_Destroy(FxrackHandle volPan);
+
+// Stereo width (1): 0 mono (both channels (L + R) / 2), above 1 wider.
+FXRACK_API int32_t Spatial_SetParam(FxrackHandle spatial, float width);
+FXRACK_API int32_t Spatial_Destroy(FxrackHandle spatial);
+
+// Gain (5) and mode (0): mode 1 squares every sample up to full scale, others amplify.
+FXRACK_API int32_t Distortion_SetParam(FxrackHandle distortion, float gain, int32_t mode);
+FXRACK_API int32_t Distortion_Destroy(FxrackHandle distortion);
+
+// Left and right volume (1, 1). GetLevel: the channel's (0, 1) block peak `index` blocks
+// ago (0 .. 49) x 32768; 0 outside those ranges.
+FXRACK_API int32_t MasterVolume_SetVol(FxrackHandle masterVolume, float left, float right);
+FXRACK_API int32_t MasterVolume_GetLevel(FxrackHandle masterVolume, int32_t channel,
+                                         int32_t index);
+FXRACK_API int32_t MasterVolume_Destroy(FxrackHandle masterVolume);
+
+// Depth (0.5), rate in Hz (1), waveform (0 sine, 1 square, 2 triangle).
+FXRACK_API int32_t Tremolo_SetParam(FxrackHandle tremolo, float depth, float rate,
+                                    int32_t waveform);
+FXRACK_API int32_t Tremolo_Destroy(FxrackHandle tremolo);
+
+// Rate in Hz (1), waveform (0 sine, 1 square, 2 triangle).
+FXRACK_API int32_t Panner_SetParam(FxrackHandle panner, float rate, int32_t waveform);
+FXRACK_API int32_t Panner_Destroy(FxrackHandle panner);
+
+// Peak (1.5), sustain (0.7), attack (0.05), decay (0.2) and release (0.25) as fractions of
+// the period, period in frames (0 = off).
+FXRACK_API int32_t ADSR_SetParam(FxrackHandle adsr, float peak, float sustain, float attack,
+                                 float decay, float release, int32_t period);
+FXRACK_API int32_t ADSR_Destroy(FxrackHandle adsr);
+
 // ---- Restoration filters ----------------------------------------------------------
 
 // ---- File writer, offline operations and recording --------------------------------

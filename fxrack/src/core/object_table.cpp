@@ -9,7 +9,15 @@
 #include "sinks/sound_card_sink.h"
 
 // Effects
+#include "effects/auto_panner.h"
+#include "effects/distortion.h"
+#include "effects/envelope.h"
+#include "effects/master_volume.h"
 #include "effects/pitch.h"
+#include "effects/stereo_width.h"
+#include "effects/tremolo.h"
+#include "effects/varispeed.h"
+#include "effects/volume_pan.h"
 
 // Restoration filters
 
@@ -33,22 +41,22 @@ constexpr std::array kKinds = {
     ObjectKind{2, "Pitch", &Make<Pitch>},
     ObjectKind{3, "Resonator", nullptr},
     ObjectKind{4, "Spektrum", nullptr},
-    ObjectKind{6, "VolPan", nullptr},
-    ObjectKind{9, "Tremolo", nullptr},
-    ObjectKind{10, "Distortion", nullptr},
-    ObjectKind{11, "QuickPitch", nullptr},
+    ObjectKind{6, "VolPan", &Make<VolumePan>},
+    ObjectKind{9, "Tremolo", &Make<Tremolo>},
+    ObjectKind{10, "Distortion", &Make<Distortion>},
+    ObjectKind{11, "QuickPitch", &Make<Varispeed>},
     ObjectKind{12, "Flanger", nullptr},
     ObjectKind{13, "Chorus", nullptr},
     ObjectKind{17, "EQSet", nullptr},
-    ObjectKind{18, "MasterVolume", nullptr},
-    ObjectKind{20, "ADSR", nullptr},
+    ObjectKind{18, "MasterVolume", &Make<MasterVolume>},
+    ObjectKind{20, "ADSR", &Make<Envelope>},
     ObjectKind{21, "Delay", nullptr},
     ObjectKind{22, "Hall", nullptr},
-    ObjectKind{24, "Spatial", nullptr},
+    ObjectKind{24, "Spatial", &Make<StereoWidth>},
     ObjectKind{25, "Limiter", nullptr},
     ObjectKind{26, "Compander", nullptr},
     ObjectKind{27, "StereoDelay", nullptr},
-    ObjectKind{28, "Panner", nullptr},
+    ObjectKind{28, "Panner", &Make<AutoPanner>},
     ObjectKind{29, "AutoWah", nullptr},
     ObjectKind{30, "C32BandEQ", nullptr},
 

@@ -4,8 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
 #include <numbers>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/node.h"
 
@@ -85,5 +90,36 @@ inline double AmplitudeAt(const std::vector<float>& x, double hz, size_t from, s
 }
 
 inline double Decibels(double ratio) { return 20 * std::log10(ratio); }
+
+inline std::vector<float> Noise(size_t frames, float level = 0.9f, unsigned seed = 1) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> dist(-level, level);
+  std::vector<float> out(2 * frames);
+  for (float& v : out) v = dist(random);
+  return out;
+}
+
+// Runs `input` through `effect` in blocks of 100 frames and returns what came out.
+inline std::vector<float> RunEffect(ProcessingObject& effect, const std::vector<float>& input,
+                       size_t block = 100) {
+  CaptureSink sink;
+  effect.Connect(&sink);
+  PushInBlocks(effect, input, block);
+  effect.Connect(nullptr);
+  return sink.frames();
+}
+
+// Compares frame by frame with `expected(frame, left, right, &outLeft, &outRight)`.
+inline void ExpectFrames(const std::vector<float>& input, const std::vector<float>& output,
+                  const std::function<void(size_t, float, float, double*, double*)>& expected,
+                  double tolerance, const std::string& label) {
+  ASSERT_EQ(output.size(), input.size()) << label;
+  for (size_t i = 0; i < input.size() / 2; ++i) {
+    double left = 0, right = 0;
+    expected(i, input[2 * i], input[2 * i + 1], &left, &right);
+    ASSERT_NEAR(output[2 * i], left, tolerance) << label << ", frame " << i << " left";
+    ASSERT_NEAR(output[2 * i + 1], right, tolerance) << label << ", frame " << i << " right";
+  }
+}
 
 }  // namespace fxrack::testing
