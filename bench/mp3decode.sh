@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/mp3decode.sh [build dir] — DecodeMP3 (libsonabus.so) against `mpg123 -q -w` on a
+# bench/mp3decode.sh [build dir] — DecodeMP3 (libsonabus.so) against `mpg123 -q --no-gapless -w` on a
 # 10-minute 128 kbit/s joint-stereo file and a 10-minute 320 kbit/s file, both writing a
 # WAV file. Needs the release build: cmake -S . -B build -G Ninja && cmake --build build
 # --target sonabus. The inputs are made once with sox and lame in $TMPDIR.
@@ -25,6 +25,6 @@ fi
 
 "$here/compare.sh" -n "${RUNS:-7}" \
   "DecodeMP3 128k joint 10 min" "$work/mp3decode $work/long128.mp3 $work/ours.wav" \
-                                "mpg123 -q -w $work/peer.wav $work/long128.mp3" \
+                                "mpg123 -q --no-gapless -w $work/peer.wav $work/long128.mp3" \
   "DecodeMP3 320k 10 min" "$work/mp3decode $work/long320.mp3 $work/ours.wav" \
-                          "mpg123 -q -w $work/peer.wav $work/long320.mp3"
+                          "mpg123 -q --no-gapless -w $work/peer.wav $work/long320.mp3"

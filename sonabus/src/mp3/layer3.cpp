@@ -20,13 +20,14 @@ int LastNonzeroLine(const float* xr) {
 
 }  // namespace
 
-void Layer3Decoder::Reset(bool mpeg1, int outputChannels) {
+void Layer3Decoder::Reset(bool mpeg1, int outputChannels, SimdLevel simd) {
+  kernels_ = &KernelsFor(simd);
   mpeg1_ = mpeg1;
   outputChannels_ = outputChannels == 1 ? 1 : 2;
   reservoirBytes_ = 0;
   for (int ch = 0; ch < 2; ++ch) {
-    hybrid_[ch].Reset();
-    synthesis_[ch].Reset();
+    hybrid_[ch].Reset(*kernels_);
+    synthesis_[ch].Reset(*kernels_);
     scaleFactors_[ch] = ScaleFactors{};
   }
 }
@@ -101,7 +102,7 @@ void Layer3Decoder::DecodeChannelSpectrum(const FrameHeader& header, int gr, int
     const HuffmanRegions regions = RegionsOf(g, bands, header, end);
     count = DecodeSpectrum(mainData_, regions, quantized_);
   }
-  Requantize(quantized_, count, g, sf, bands, MixedLongBands(header), spectrum_[ch]);
+  Requantize(*kernels_, quantized_, count, g, sf, bands, MixedLongBands(header), spectrum_[ch]);
 }
 
 void Layer3Decoder::DecodeGranule(const FrameHeader& header, int gr, bool haveMainData) {
@@ -116,7 +117,7 @@ void Layer3Decoder::DecodeGranule(const FrameHeader& header, int gr, bool haveMa
     }
   }
   if (channels == 2 && haveMainData) {
-    ProcessStereo(header, sideInfo_.granule[gr][1], scaleFactors_[1], bands, spectrum_);
+    ProcessStereo(*kernels_, header, sideInfo_.granule[gr][1], scaleFactors_[1], bands, spectrum_);
   }
   for (int ch = 0; ch < channels; ++ch) {
     // Without main data the granule is silent; its side information may be invalid.
@@ -127,7 +128,7 @@ void Layer3Decoder::DecodeGranule(const FrameHeader& header, int gr, bool haveMa
     // Alias reduction spreads a subband's values 8 lines into the next one.
     int subbands = std::min(32, (lines + 17) / 18 + 1);
     if (lines == 0) subbands = 0;
-    ReduceAliasing(g, bands, mixedLongBands, subbands, xr);
+    ReduceAliasing(*kernels_, g, bands, mixedLongBands, subbands, xr);
     hybrid_[ch].Run(g, bands, mixedLongBands, subbands, xr, timeSlots_[ch]);
   }
 }

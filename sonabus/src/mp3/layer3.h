@@ -19,8 +19,9 @@ struct FrameResult {
 class Layer3Decoder {
  public:
   // Forgets the reservoir and all filter history; mpeg1 selects the MPEG-1 frame decoder
-  // (12-bit sync and ID 1 only) or the MPEG-2/2.5 one; outputChannels is 1 or 2.
-  void Reset(bool mpeg1, int outputChannels);
+  // (12-bit sync and ID 1 only) or the MPEG-2/2.5 one; outputChannels is 1 or 2. The
+  // numerical stages run on the kernels of `simd`.
+  void Reset(bool mpeg1, int outputChannels, SimdLevel simd = ActiveSimdLevel());
 
   // Decodes the frame at the start of block (blockBytes readable, plus kBitReaderPadding
   // bytes after them). freeFormatLength is the length used for free-format frames.
@@ -33,6 +34,7 @@ class Layer3Decoder {
   void DecodeChannelSpectrum(const FrameHeader& header, int granule, int channel);
   void WriteOutput(const FrameHeader& header, int16_t* pcm);
 
+  const Kernels* kernels_ = &KernelsFor(SimdLevel::kScalar);
   bool mpeg1_ = true;
   int outputChannels_ = 2;
 
@@ -49,7 +51,7 @@ class Layer3Decoder {
   alignas(32) float spectrum_[2][kSpectrumLines] = {};
   int nonzeroLines_[2] = {0, 0};
   HybridFilterBank hybrid_[2];
-  alignas(32) float timeSlots_[2][kTimeSlots][kSubbands] = {};
+  alignas(32) float timeSlots_[2][kSubbands][kSlotStride] = {};
   SynthesisFilter synthesis_[2];
   alignas(32) int16_t channelPcm_[2][kTimeSlots * kSubbands] = {};
 };

@@ -9,6 +9,7 @@
 #include "mp3/bit_reader.h"
 #include "mp3/frame_header.h"
 #include "mp3/huffman.h"
+#include "mp3/kernels.h"
 #include "mp3/layer3_tables.h"
 
 namespace sonabus::mp3 {
@@ -67,32 +68,33 @@ HuffmanRegions RegionsOf(const GranuleInfo& info, const ScaleFactorBands& bands,
                          const FrameHeader& header, size_t endBit);
 
 // Turns the quantised values into spectral values; lines at and above `count` are zero.
-void Requantize(const int32_t* quantized, int count, const GranuleInfo& info,
+void Requantize(const Kernels& kernels, const int32_t* quantized, int count, const GranuleInfo& info,
                 const ScaleFactors& sf, const ScaleFactorBands& bands, int mixedLongBands,
                 float* xr);
 
 // Joint stereo on both channels' spectra (MS and intensity, MPEG-1 or LSF rules).
-void ProcessStereo(const FrameHeader& header, const GranuleInfo& rightInfo,
+void ProcessStereo(const Kernels& kernels, const FrameHeader& header, const GranuleInfo& rightInfo,
                    const ScaleFactors& rightSf, const ScaleFactorBands& bands,
                    float (*xr)[576]);
 
 // Short-block lines from band-then-window order into subband-then-window order.
 void ReorderShortBlocks(const GranuleInfo& info, const ScaleFactorBands& bands, float* xr);
 // The butterflies between neighbouring long-block subbands.
-void ReduceAliasing(const GranuleInfo& info, const ScaleFactorBands& bands,
+void ReduceAliasing(const Kernels& kernels, const GranuleInfo& info, const ScaleFactorBands& bands,
                     int mixedLongBands, int subbandLimit, float* xr);
 
 // IMDCT, windowing and overlap-add per subband, then frequency inversion; keeps the
 // overlap of each subband for the next granule.
 class HybridFilterBank {
  public:
-  void Reset();
+  void Reset(const Kernels& kernels);
   // Transforms the first `subbandLimit` subbands (the rest are zero) into 18 time slots
-  // of 32 subband samples each.
+  // per subband: slots[subband][slot].
   void Run(const GranuleInfo& info, const ScaleFactorBands& bands, int mixedLongBands,
-           int subbandLimit, const float* xr, float (*slots)[32]);
+           int subbandLimit, const float* xr, float (*slots)[kSlotStride]);
 
  private:
+  const Kernels* kernels_ = &KernelsFor(SimdLevel::kScalar);
   alignas(32) float overlap_[32][18] = {};
 };
 

@@ -9,51 +9,49 @@
 namespace sonabus::mp3 {
 namespace {
 
-constexpr int kMaxQuantized = 15 + 8191;  // largest value with 13 linbits
 // Gains are powers of 2^(1/4); exponents in quarter steps span this range.
 constexpr int kMinQuarterStep = -1024;
 constexpr int kMaxQuarterStep = 256;
 
-struct RequantTables {
-  float power43[kMaxQuantized + 1];
+struct GainTable {
   float gain[kMaxQuarterStep - kMinQuarterStep + 1];
-
-  RequantTables() {
-    for (int i = 0; i <= kMaxQuantized; ++i) {
-      power43[i] = static_cast<float>(std::pow(static_cast<double>(i), 4.0 / 3.0));
-    }
+  GainTable() {
     for (int q = kMinQuarterStep; q <= kMaxQuarterStep; ++q) {
       gain[q - kMinQuarterStep] = static_cast<float>(std::exp2(q / 4.0));
     }
   }
 };
 
-const RequantTables& Tables() {
-  static const RequantTables tables;
-  return tables;
+const GainTable& Gains() {
+  static const GainTable table;
+  return table;
 }
 
-inline float GainOf(const RequantTables& t, int quarterSteps) {
+inline float GainOf(const GainTable& t, int quarterSteps) {
   if (quarterSteps < kMinQuarterStep) return 0.0f;
   if (quarterSteps > kMaxQuarterStep) quarterSteps = kMaxQuarterStep;
   return t.gain[quarterSteps - kMinQuarterStep];
 }
 
-inline void ScaleLines(const RequantTables& t, const int32_t* q, float* xr, int from, int to,
-                       float gain) {
-  for (int i = from; i < to; ++i) {
+}  // namespace
+
+namespace scalar {
+
+void ScaleLines(const int32_t* q, float* xr, int count, float gain) {
+  const PowerTable& t = GetPowerTable();
+  for (int i = 0; i < count; ++i) {
     const int32_t v = q[i];
     const float magnitude = t.power43[std::abs(v)] * gain;
     xr[i] = std::copysign(magnitude, static_cast<float>(v));
   }
 }
 
-}  // namespace
+}  // namespace scalar
 
-void Requantize(const int32_t* quantized, int count, const GranuleInfo& g,
-                const ScaleFactors& sf, const ScaleFactorBands& bands, int mixedLongBands,
-                float* xr) {
-  const RequantTables& t = Tables();
+void Requantize(const Kernels& kernels, const int32_t* quantized, int count,
+                const GranuleInfo& g, const ScaleFactors& sf, const ScaleFactorBands& bands,
+                int mixedLongBands, float* xr) {
+  const GainTable& t = Gains();
   const int base = g.globalGain - 210;
   // Scale factors step in halves (scalefac_scale 0) or wholes of 2^-1, i.e. 2 or 4 quarters.
   const int sfShift = g.scalefacScale ? 4 : 2;
@@ -64,7 +62,7 @@ void Requantize(const int32_t* quantized, int count, const GranuleInfo& g,
   for (int b = 0; b < longBands && line < count; ++b) {
     const int end = std::min<int>(bands.longStart[b + 1], count);
     const int steps = base - sfShift * (sf.longBand[b] + g.preflag * kPretab[b]);
-    ScaleLines(t, quantized, xr, line, end, GainOf(t, steps));
+    kernels.scaleLines(quantized + line, xr + line, end - line, GainOf(t, steps));
     line = end;
   }
   if (shortBlocks) {
@@ -74,7 +72,8 @@ void Requantize(const int32_t* quantized, int count, const GranuleInfo& g,
       const int width = bands.shortStart[b + 1] - bands.shortStart[b];
       for (int w = 0; w < 3; ++w) {
         const int steps = base - 8 * g.subblockGain[w] - sfShift * sf.shortBand[b][w];
-        ScaleLines(t, quantized, xr, line, std::min(line + width, count), GainOf(t, steps));
+        const int end = std::min(line + width, count);
+        kernels.scaleLines(quantized + line, xr + line, end - line, GainOf(t, steps));
         line += width;
       }
     }

@@ -53,16 +53,8 @@ const StereoTables& Tables() {
   return tables;
 }
 
-void MidSide(float* left, float* right, int from, int to) {
-  for (int i = from; i < to; ++i) {
-    const float m = left[i];
-    const float s = right[i];
-    left[i] = (m + s) * kInvSqrt2;
-    right[i] = (m - s) * kInvSqrt2;
-  }
-}
-
 struct StereoContext {
+  const Kernels& kernels;
   const FrameHeader& header;
   const ScaleFactors& sf;
   bool ms;
@@ -75,7 +67,7 @@ struct StereoContext {
 void IntensityBand(const StereoContext& c, int position, int illegal, int from, int to) {
   // MPEG-1 positions above 6 (7 is the marker) carry no ratio either.
   if (position == illegal || (c.header.id == 1 && position > 6)) {
-    if (c.ms) MidSide(c.left, c.right, from, to);
+    if (c.ms) c.kernels.midSide(c.left + from, c.right + from, to - from);
     return;
   }
   float kl;
@@ -117,7 +109,7 @@ void IntensityLong(const StereoContext& c, const ScaleFactorBands& bands, int la
       }
     }
   }
-  if (c.ms) MidSide(c.left, c.right, 0, bands.longStart[bound]);
+  if (c.ms) c.kernels.midSide(c.left, c.right, bands.longStart[bound]);
   for (int b = bound; b < lastBand; ++b) {
     // The last band has no scale factor of its own: it takes its neighbour's.
     const int src = b == 21 ? 20 : b;
@@ -128,17 +120,30 @@ void IntensityLong(const StereoContext& c, const ScaleFactorBands& bands, int la
 
 }  // namespace
 
-void ProcessStereo(const FrameHeader& header, const GranuleInfo& right,
+namespace scalar {
+
+void MidSide(float* left, float* right, int count) {
+  for (int i = 0; i < count; ++i) {
+    const float m = left[i];
+    const float s = right[i];
+    left[i] = (m + s) * kInvSqrt2;
+    right[i] = (m - s) * kInvSqrt2;
+  }
+}
+
+}  // namespace scalar
+
+void ProcessStereo(const Kernels& kernels, const FrameHeader& header, const GranuleInfo& right,
                    const ScaleFactors& rightSf, const ScaleFactorBands& bands,
                    float (*xr)[576]) {
   if (header.mode != kModeJointStereo) return;
   const bool ms = (header.modeExtension & kMsBit) != 0;
   const bool intensity = (header.modeExtension & kIntensityBit) != 0;
   if (!intensity) {
-    if (ms) MidSide(xr[0], xr[1], 0, kSpectrumLines);
+    if (ms) kernels.midSide(xr[0], xr[1], kSpectrumLines);
     return;
   }
-  const StereoContext c{header, rightSf, ms, xr[0], xr[1]};
+  const StereoContext c{kernels, header, rightSf, ms, xr[0], xr[1]};
   if (!right.ShortBlocks()) {
     IntensityLong(c, bands, 22, false);
     return;
@@ -162,7 +167,7 @@ void ProcessStereo(const FrameHeader& header, const GranuleInfo& right,
       const int width = bands.shortStart[b + 1] - bands.shortStart[b];
       const int start = bands.shortStart[b] * 3 + w * width;
       if (b < bound) {
-        if (ms) MidSide(c.left, c.right, start, start + width);
+        if (ms) kernels.midSide(c.left + start, c.right + start, width);
       } else {
         const int src = b == 12 ? 11 : b;
         IntensityBand(c, rightSf.shortBand[src][w], rightSf.shortIllegal[src], start,
