@@ -57,33 +57,54 @@ void BandFilter::RebuildReversed() {
 
 void BandFilter::Process(uint8_t* samples, size_t count, size_t strideBytes) {
   constexpr size_t kHistory = kPadded - 1;
+  // The first taps of the padded, reversed set are zero: the dot products skip them.
+  constexpr size_t kZeroTaps = kPadded - kTaps;
   if (work_.size() < kHistory + count) work_.resize(kHistory + count);
+  if (results_.size() < count) results_.resize(count);
   float* window = work_.data();
   for (size_t i = 0; i < count; ++i) window[kHistory + i] = LoadSample(samples + i * strideBytes);
+  fir_(window + kZeroTaps, reversed_.data() + kZeroTaps, kTaps, direct_, count, results_.data());
+  for (size_t i = 0; i < count; ++i) StoreSample(samples + i * strideBytes, results_[i]);
+  std::copy(window + count, window + count + kHistory, window);
+}
 
+namespace band_filter {
+
+void FirScalar(const float* window, const float* coefficients, int taps, float direct,
+               size_t count, int16_t* out) {
   // Eight outputs at a time, each summed tap by tap: the inner loop over the eight
-  // outputs is what the compiler turns into vector operations.
+  // outputs is what a compiler may turn into vector operations.
   constexpr size_t kLanes = 8;
-  const float* taps = reversed_.data();
   size_t i = 0;
   for (; i + kLanes <= count; i += kLanes) {
     float acc[kLanes] = {};
     const float* x = window + i;
-    for (int j = 0; j < kPadded; ++j) {
-      const float c = taps[j];
+    for (int j = 0; j < taps; ++j) {
+      const float c = coefficients[j];
       for (size_t l = 0; l < kLanes; ++l) acc[l] += c * x[j + l];
     }
-    for (size_t l = 0; l < kLanes; ++l)
-      StoreSample(samples + (i + l) * strideBytes,
-                  ClampTrunc16(acc[l] + x[kHistory + l] * direct_));
+    for (size_t l = 0; l < kLanes; ++l) out[i + l] = ClampTrunc16(acc[l] + x[taps - 1 + l] * direct);
   }
   for (; i < count; ++i) {
     const float* x = window + i;
     float acc = 0.0f;
-    for (int j = 0; j < kPadded; ++j) acc += taps[j] * x[j];
-    StoreSample(samples + i * strideBytes, ClampTrunc16(acc + x[kHistory] * direct_));
+    for (int j = 0; j < taps; ++j) acc += coefficients[j] * x[j];
+    out[i] = ClampTrunc16(acc + x[taps - 1] * direct);
   }
-  std::copy(window + count, window + count + kHistory, window);
 }
 
+FirFunction FirFor(SimdLevel level) {
+#if defined(__x86_64__) && !defined(SONABUS_SCALAR_ONLY)
+  switch (UsableSimdLevel(level)) {
+    case SimdLevel::kAvx2: return FirAvx2;
+    case SimdLevel::kSse2: return FirSse2;
+    case SimdLevel::kScalar: break;
+  }
+#else
+  (void)level;
+#endif
+  return FirScalar;
+}
+
+}  // namespace band_filter
 }  // namespace sonabus

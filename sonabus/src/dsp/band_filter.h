@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/band_filter_kernels.h"
+#include "dsp/simd_level.h"
+
 namespace sonabus {
 
 class BandFilter {
@@ -25,6 +28,9 @@ class BandFilter {
   // Filters one channel of interleaved 16-bit frames in place (`stride` samples apart).
   void Process(uint8_t* samples, size_t count, size_t strideBytes);
 
+  // The instruction set of the dot products (the active one unless a test picks another).
+  void setSimdLevel(SimdLevel level) { fir_ = band_filter::FirFor(level); }
+
   const std::array<float, kTaps>& coefficients() const { return coefficients_; }
   const std::array<float, kTaps>& designTaps() const { return design_; }
   float directGain() const { return direct_; }
@@ -40,6 +46,8 @@ class BandFilter {
   alignas(32) std::array<float, kPadded> reversed_{};
   float direct_ = 0.0f;
   std::vector<float> work_ = std::vector<float>(kPadded - 1, 0.0f);
+  std::vector<int16_t> results_;
+  band_filter::FirFunction fir_ = band_filter::FirFor(ActiveSimdLevel());
 };
 
 }  // namespace sonabus

@@ -118,10 +118,18 @@ inline uint32_t TakeBits(uint64_t w, int& used, int n) {
   return v;
 }
 
+// The sign bit after a nonzero value, without a branch: whether a value is zero is as
+// good as random in real streams, so a branch on it mispredicts often.
+inline int32_t Signed(uint64_t w, int& used, int32_t value) {
+  const int32_t nonzero = value != 0;
+  const int32_t negative = -static_cast<int32_t>(((w << used) >> 63) & static_cast<uint32_t>(nonzero));
+  used += nonzero;
+  return (value ^ negative) - negative;
+}
+
 inline int32_t Escaped(uint64_t w, int& used, int value, int linbits) {
   if (value == 15 && linbits > 0) value += static_cast<int32_t>(TakeBits(w, used, linbits));
-  if (value != 0 && TakeBits(w, used, 1)) return -value;
-  return value;
+  return Signed(w, used, value);
 }
 
 }  // namespace
@@ -169,10 +177,7 @@ int DecodeSpectrum(BitReader& reader, const HuffmanRegions& regions, int32_t* va
     const int xy = DecodeSymbol(w, used, pool, quadOffset, quadBits);
     const int quad = ((xy >> 4) << 2) | (xy & 3);
     int32_t v[4];
-    for (int i = 0; i < 4; ++i) {
-      const int bit = (quad >> (3 - i)) & 1;
-      v[i] = (bit != 0 && TakeBits(w, used, 1)) ? -1 : bit;
-    }
+    for (int i = 0; i < 4; ++i) v[i] = Signed(w, used, (quad >> (3 - i)) & 1);
     reader.Skip(used);
     // A quadruple that runs past the end of the granule's bits is not part of it.
     if (reader.Position() > regions.endBit) break;

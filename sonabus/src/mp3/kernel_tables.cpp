@@ -133,6 +133,23 @@ HybridTables::HybridTables() {
     longWindow[3][i] = static_cast<float>(stop);
     longWindow[2][i] = 0.0f;
   }
+  for (int type = 0; type < 4; ++type) {
+    for (int k = 0; k < 18; ++k) {
+      auto cosine = [&](int column) {
+        const int n = column < 9 ? column : column + 9;
+        return std::cos(pi / 72.0 * (2 * n + 19) * (2 * k + 1));
+      };
+      float* row = longMatrix[type][k];
+      for (int c = 0; c < 2 * kLongRow; ++c) row[c] = 0.0f;
+      for (int i = 0; i < 18; ++i) {
+        // y[0..17] = u[0..8], -u[8..0]; y[18..35] = u[9..17], u[17..9].
+        const double out = i < 9 ? cosine(i) : -cosine(17 - i);
+        const double next = i < 9 ? cosine(9 + i) : cosine(26 - i);
+        row[i] = static_cast<float>(out * longWindow[type][i]);
+        row[kLongRow + i] = static_cast<float>(next * longWindow[type][18 + i]);
+      }
+    }
+  }
   for (int k = 0; k < 6; ++k) {
     for (int i = 0; i < 12; ++i) {
       const double window = std::sin(pi / 12.0 * (i + 0.5));

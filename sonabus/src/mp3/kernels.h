@@ -80,6 +80,10 @@ struct HybridTables {
   alignas(32) float longCos[18][kLongRow];
   // Windows of block types 0, 1 and 3 (2 uses the short window).
   alignas(32) float longWindow[4][36];
+  // The long IMDCT with unfolding and window folded in, per block type: row k gives the
+  // 18 outputs (columns 0..17) and the 18 overlap values (columns 24..41); the other
+  // columns are 0.
+  alignas(32) float longMatrix[4][18][2 * kLongRow];
   // Short IMDCT with its window folded in: rows by input k, 12 outputs.
   alignas(32) float shortCos[6][12];
   HybridTables();
