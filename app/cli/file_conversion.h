@@ -1,0 +1,24 @@
+// One file of a worker: its input read (decoded to a temporary WAV file unless it is a
+// WAV file), converted by the application's batch conversion through its ports, and the
+// finished MP3 moved from its staging folder to the target by the overwrite policy.
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include "cli/options.h"
+#include "cli/protocol.h"
+
+namespace velmora::cli {
+
+struct FileConversionContext {
+  const Options* options = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
+  // Receives the Started and Progress reports of the file.
+  std::function<void(const ReportMessage&)> report;
+};
+
+// Converts one file; the Finished report it answers says how it went.
+ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& context);
+
+}  // namespace velmora::cli

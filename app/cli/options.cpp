@@ -1,0 +1,268 @@
+#include "cli/options.h"
+
+#include <array>
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace velmora::cli {
+
+namespace {
+
+constexpr std::array<int, 14> kBitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+// The quality lists offer encoder qualities 1, 3, 5, 7, 9 (list index 0..4).
+constexpr std::array<int, 5> kQualities = {1, 3, 5, 7, 9};
+
+std::optional<int> ParseInt(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<int> QualityIndexOf(const std::string& text) {
+  const std::optional<int> value = ParseInt(text);
+  if (!value) return std::nullopt;
+  for (std::size_t i = 0; i < kQualities.size(); ++i)
+    if (kQualities[i] == *value) return static_cast<int>(i);
+  return std::nullopt;
+}
+
+std::string BitRateList() {
+  std::string list;
+  for (const int kbps : kBitRates) list += (list.empty() ? "" : " ") + std::to_string(kbps);
+  return list;
+}
+
+// One option: its names, whether it takes a value, and what it does with it. The handler
+// answers an error text, empty when the value was accepted.
+struct OptionSpec {
+  std::vector<std::string> names;
+  bool takesValue;
+  std::function<std::string(Options&, const std::string&)> apply;
+};
+
+std::string SetBitRate(int& field, const std::string& option, const std::string& value) {
+  const std::optional<int> kbps = ParseInt(value);
+  const int index = kbps ? BitRateIndexOf(*kbps) : -1;
+  if (index < 0) return option + " takes one of the bit rates " + BitRateList() + " (kbps)";
+  field = index;
+  return {};
+}
+
+std::string SetQuality(int& field, const std::string& option, const std::string& value) {
+  const std::optional<int> index = QualityIndexOf(value);
+  if (!index) return option + " takes 1, 3, 5, 7 or 9 (1 the best)";
+  field = *index;
+  return {};
+}
+
+std::string SetText(std::optional<std::string>& field, const std::string& value) {
+  field = value;
+  return {};
+}
+
+const std::vector<OptionSpec>& Specs() {
+  static const std::vector<OptionSpec> specs = {
+      {{"-o", "--output"}, true,
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("-o needs a folder");
+         o.outputFolder = v;
+         return std::string();
+       }},
+      {{"-r", "--recursive"}, false, [](Options& o, const std::string&) { o.recursive = true; return std::string(); }},
+      {{"-j", "--jobs"}, true,
+       [](Options& o, const std::string& v) {
+         const std::optional<int> n = ParseInt(v);
+         if (!n || *n < 1 || *n > 256) return std::string("-j takes a number of jobs from 1 to 256");
+         o.jobs = *n;
+         return std::string();
+       }},
+      {{"--if-exists"}, true,
+       [](Options& o, const std::string& v) {
+         static const std::map<std::string, IfExists> policies = {
+             {"skip", IfExists::Skip}, {"rename", IfExists::Rename}, {"overwrite", IfExists::Overwrite}};
+         const auto it = policies.find(v);
+         if (it == policies.end()) return std::string("--if-exists takes skip, rename or overwrite");
+         o.ifExists = it->second;
+         return std::string();
+       }},
+      {{"-n", "--dry-run"}, false, [](Options& o, const std::string&) { o.dryRun = true; return std::string(); }},
+      {{"-h", "--help"}, false, [](Options& o, const std::string&) { o.help = true; return std::string(); }},
+      {{"-b"}, true, [](Options& o, const std::string& v) {
+         int index = 0;
+         std::string error = SetBitRate(index, "-b", v);
+         o.bitRateIndex = index;
+         return error;
+       }},
+      {{"-B"}, true, [](Options& o, const std::string& v) {
+         o.quality.cbr = false;
+         int index = 0;
+         std::string error = SetBitRate(index, "-B", v);
+         o.maxBitRateIndex = index;
+         return error;
+       }},
+      {{"-v", "--vbr"}, false, [](Options& o, const std::string&) { o.quality.cbr = false; return std::string(); }},
+      {{"--cbr"}, false, [](Options& o, const std::string&) { o.quality.cbr = true; return std::string(); }},
+      {{"-V"}, true, [](Options& o, const std::string& v) {
+         o.quality.cbr = false;
+         return SetQuality(o.quality.vbrQuality, "-V", v);
+       }},
+      {{"-q"}, true, [](Options& o, const std::string& v) { return SetQuality(o.quality.quality, "-q", v); }},
+      {{"-m"}, true, [](Options& o, const std::string& v) {
+         static const std::map<std::string, int> modes = {{"s", 0}, {"j", 1}, {"f", 2}, {"m", 3}};
+         const auto it = modes.find(v);
+         if (it == modes.end())
+           return std::string("-m takes s (stereo), j (joint stereo), f (forced mid/side) or m (mono)");
+         o.quality.stereoMode = it->second;
+         return std::string();
+       }},
+      {{"-p", "--crc"}, false, [](Options& o, const std::string&) { o.quality.crc = true; return std::string(); }},
+      {{"-c", "--copyright"}, false, [](Options& o, const std::string&) { o.quality.copyright = true; return std::string(); }},
+      {{"--no-copyright"}, false, [](Options& o, const std::string&) { o.quality.copyright = false; return std::string(); }},
+      {{"--original"}, false, [](Options& o, const std::string&) { o.quality.original = true; return std::string(); }},
+      {{"--priv"}, false, [](Options& o, const std::string&) { o.quality.privateBit = true; return std::string(); }},
+      {{"--vbr-header"}, false, [](Options& o, const std::string&) { o.quality.vbrHeader = true; return std::string(); }},
+      {{"--title", "--tt"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.title, v); }},
+      {{"--artist", "--ta"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.artist, v); }},
+      {{"--album", "--tl"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.album, v); }},
+      {{"--year", "--ty"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.year, v); }},
+      {{"--comment", "--tc"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.comment, v); }},
+      {{"--genre", "--tg"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.genre, v); }},
+  };
+  return specs;
+}
+
+const OptionSpec* FindSpec(const std::string& name) {
+  for (const OptionSpec& spec : Specs())
+    for (const std::string& n : spec.names)
+      if (n == name) return &spec;
+  return nullptr;
+}
+
+// The constant bit rate is the dialog's maximum list (its minimum list is not used then);
+// with VBR, -b is the minimum and -B the maximum. What is not given keeps its default.
+void ResolveBitRates(Options& options) {
+  QualityChoice& q = options.quality;
+  if (q.cbr) {
+    if (options.bitRateIndex) q.maxBitRate = *options.bitRateIndex;
+  } else {
+    if (options.bitRateIndex) q.minBitRate = *options.bitRateIndex;
+    if (options.maxBitRateIndex) q.maxBitRate = *options.maxBitRateIndex;
+  }
+}
+
+void AddNotes(Options& options) {
+  const QualityChoice& q = options.quality;
+  if (!q.cbr && q.minBitRate == q.maxBitRate)
+    options.notes.push_back("VBR with equal minimum and maximum bit rate (" +
+                            std::to_string(kBitRates[static_cast<std::size_t>(q.minBitRate)]) +
+                            " kbps) encodes at that constant bit rate; set -b and -B apart for VBR");
+  if (!q.cbr && q.minBitRate > q.maxBitRate)
+    options.notes.push_back("the VBR minimum bit rate (-b) is above the maximum (-B)");
+}
+
+}  // namespace
+
+int BitRateIndexOf(int kbps) {
+  for (std::size_t i = 0; i < kBitRates.size(); ++i)
+    if (kBitRates[i] == kbps) return static_cast<int>(i);
+  return -1;
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
+  Options options;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      options.inputs.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = argument;
+    std::optional<std::string> value;
+    if (argument.rfind("--", 0) == 0) {
+      const std::size_t equals = argument.find('=');
+      if (equals != std::string::npos) {
+        name = argument.substr(0, equals);
+        value = argument.substr(equals + 1);
+      }
+    } else if (argument.size() > 2) {
+      name = argument.substr(0, 2);  // -b128: the value follows the letter
+      value = argument.substr(2);
+    }
+    const OptionSpec* spec = FindSpec(name);
+    if (!spec) return {std::nullopt, "unknown option " + argument};
+    if (!spec->takesValue && value) return {std::nullopt, name + " takes no value"};
+    if (spec->takesValue && !value) {
+      if (i + 1 >= arguments.size()) return {std::nullopt, name + " needs a value"};
+      value = arguments[++i];
+    }
+    const std::string error = spec->apply(options, value.value_or(std::string()));
+    if (!error.empty()) return {std::nullopt, error};
+  }
+  if (options.help) return {options, {}};
+  if (options.inputs.empty()) return {std::nullopt, "no INPUT given"};
+  if (options.outputFolder.empty()) return {std::nullopt, "no output folder given (-o OUTDIR)"};
+  ResolveBitRates(options);
+  AddNotes(options);
+  return {options, {}};
+}
+
+std::string HelpText() {
+  return R"(Usage: velmora-encode [options] INPUT... -o OUTDIR
+
+Converts audio files into MP3 files in OUTDIR, on every processor core. An INPUT is a
+file or a folder (its audio files). WAV files go to the encoder as they are; every
+other format FFmpeg reads (FLAC, Ogg Vorbis, Opus, M4A/AAC, AIFF, MP3, ...) is decoded
+to a temporary WAV file first. Each MP3 is written under a temporary name in its
+folder and renamed into place only when complete.
+
+Files and run:
+  -o, --output DIR      the folder for the MP3 files (created when missing)
+  -r, --recursive       walk folders and keep their tree under OUTDIR
+  -j, --jobs N          files converted at once (default: one per core)
+  --if-exists=POLICY    when the MP3 already exists: skip (default), rename (adds
+                        " (2)", " (3)", ...) or overwrite; a source is never overwritten
+  -n, --dry-run         list what would be written and which targets exist; convert nothing
+  -h, --help            this text
+
+Quality (the quality dialog's choices; defaults as its first start: CBR 128 kbps,
+stereo, quality 1, copyright bit set):
+  -b KBPS               constant bit rate; with VBR the minimum bit rate
+                        (32 40 48 56 64 80 96 112 128 160 192 224 256 320)
+  -B KBPS               VBR maximum bit rate (selects VBR)
+  -v, --vbr             variable bit rate between -b and -B
+  --cbr                 constant bit rate (the default)
+  -V Q                  VBR quality 1, 3, 5, 7 or 9, 1 the best (selects VBR)
+  -q Q                  encoder quality 1, 3, 5, 7 or 9, 1 the best (default 1)
+  -m MODE               s stereo (default), j joint stereo, f joint stereo with
+                        mid/side on every frame, m mono; mono sources are always mono
+  -p, --crc             protect frames with a CRC
+  -c, --copyright       set the copyright bit (the default)
+  --no-copyright        clear the copyright bit
+  --original            set the original bit
+  --priv                set the private bit
+  --vbr-header          write a VBR (Xing) header (VBR only)
+  Sources of 22050 Hz are encoded at 80 kbps at most, sources of 11025 Hz at 32 kbps.
+
+ID3v1 tag (every MP3 gets one; Latin-1, cut to the field sizes):
+  --title TEXT   --artist TEXT   --album TEXT   --year TEXT   --comment TEXT
+  --genre NUMBER|NAME   (0..147, or a name such as "Rock")
+  A field left out is taken from the input's own tags (title, artist, album, year,
+  genre), else: title = the file name without extension, artist, album and comment =
+  "Unknown", year = "Unk.", genre = Other.
+
+Output: on a terminal a progress bar for the whole run and a line per finished file;
+otherwise a line per file. A summary follows: converted, skipped, failed with reasons.
+Exit status: 0 every file converted or skipped, 1 some failed, 2 usage error,
+130 interrupted (Ctrl-C; no temporary and no partial MP3 is left behind).
+)";
+}
+
+}  // namespace velmora::cli

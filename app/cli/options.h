@@ -1,0 +1,73 @@
+// The command line of velmora-encode: what to convert, where to, how, and with which tag.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::cli {
+
+enum class IfExists { Skip, Rename, Overwrite };
+
+// The quality dialog's choices, as its lists and boxes hold them: list indexes into the
+// bit-rate table (0..13 = 32..320 kbps), the stereo list (0 stereo, 1 joint stereo,
+// 2 joint stereo with mid/side on every frame, 3 mono) and the quality lists (0..4 =
+// encoder quality 1, 3, 5, 7, 9). The initial values are the dialog's first start.
+struct QualityChoice {
+  int stereoMode = 0;
+  int minBitRate = 8;
+  int maxBitRate = 8;
+  int quality = 0;
+  int vbrQuality = 0;
+  bool cbr = true;
+  bool vbrHeader = false;
+  bool copyright = true;
+  bool original = false;
+  bool privateBit = false;
+  bool crc = false;
+};
+
+// ID3v1 fields given on the command line; an absent field is filled from the input's
+// own tags, then by the tag hand-over's defaults.
+struct TagOptions {
+  std::optional<std::string> title;
+  std::optional<std::string> artist;
+  std::optional<std::string> album;
+  std::optional<std::string> year;
+  std::optional<std::string> comment;
+  std::optional<std::string> genre;  // a number or a name, checked by ResolveGenreOption
+};
+
+struct Options {
+  std::vector<std::string> inputs;
+  std::string outputFolder;
+  bool recursive = false;
+  int jobs = 0;  // 0: one per core
+  IfExists ifExists = IfExists::Skip;
+  bool dryRun = false;
+  bool help = false;
+  QualityChoice quality;
+  TagOptions tags;
+  // -b and -B as given (bit-rate list indexes), placed into `quality` once all options
+  // are read, since -v/-V/--cbr may come after them.
+  std::optional<int> bitRateIndex;
+  std::optional<int> maxBitRateIndex;
+  // Notes for the user about choices that are legal but may surprise (printed, not fatal).
+  std::vector<std::string> notes;
+};
+
+struct ParseResult {
+  std::optional<Options> options;  // empty on a usage error
+  std::string error;               // what was wrong, for the usage message
+};
+
+// Parses the arguments after the program name.
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The --help text.
+std::string HelpText();
+
+// The bit-rate list index of a kbps value, or -1 when the lists do not offer it.
+int BitRateIndexOf(int kbps);
+
+}  // namespace velmora::cli

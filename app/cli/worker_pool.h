@@ -1,0 +1,29 @@
+// The parent's side of a run: worker processes fed from one queue, their reports turned
+// into the progress bar and the per-file lines, and every temporary folder removed
+// whatever way a file or the run ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/plan.h"
+#include "cli/reporter.h"
+
+namespace velmora::cli {
+
+struct PoolResult {
+  bool interrupted = false;
+};
+
+// Converts the jobs with `workers` processes of this program (started with the same
+// arguments and the worker variable set); a target that appears during the run is
+// treated by `policy`. Only jobs to convert are passed. `scratchRoot` is the system's
+// temporary folder.
+PoolResult RunWorkerPool(const std::vector<PlannedJob>& jobs, IfExists policy, int workers,
+                         const std::vector<std::string>& arguments, const std::string& scratchRoot,
+                         Reporter& reporter);
+
+// Makes the pool end early: what SIGINT, SIGTERM and SIGHUP do. Installed by RunWorkerPool.
+void InterruptPool();
+
+}  // namespace velmora::cli
