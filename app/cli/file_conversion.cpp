@@ -34,7 +34,9 @@ constexpr int32_t kStatusFinished = -1024;
 constexpr int32_t kStatusNotRunning = -512;
 constexpr int kMostNumberedNames = 100000;
 
-Mp3QualitySettings SettingsOf(const QualityChoice& q) {
+}  // namespace
+
+Mp3QualitySettings QualitySettingsOf(const QualityChoice& q) {
   Mp3QualitySettings s;
   s.stereoMode = static_cast<int16_t>(q.stereoMode);
   s.minBitRate = static_cast<int16_t>(q.minBitRate);
@@ -50,6 +52,8 @@ Mp3QualitySettings SettingsOf(const QualityChoice& q) {
   s.writeCrc = q.crc;
   return s;
 }
+
+namespace {
 
 // The main window as the run sees it: the one source selected, the staging folder as
 // the target pane.
@@ -181,7 +185,7 @@ BatchOutcome RunBatch(const std::string& source, const std::string& stagingFolde
   StagingWindow window(QFile::decodeName(source.c_str()), QFile::decodeName(stagingFolder.c_str()) + u'/');
   RecordingDialogs dialogs;
   InterruptProgress progressView(cancel);
-  FixedChoices choices(SettingsOf(options.quality), entries);
+  FixedChoices choices(QualitySettingsOf(options.quality), entries);
   WatchedEncoder encoder(library, progress);
   BindFailure().clear();
   BatchConversion({&window, &dialogs, &progressView, &choices, &encoder}).Run();

@@ -8,6 +8,7 @@
 
 #include "cli/options.h"
 #include "cli/protocol.h"
+#include "frame/settings.h"
 
 namespace velmora::cli {
 
@@ -17,6 +18,9 @@ struct FileConversionContext {
   // Receives the Started and Progress reports of the file.
   std::function<void(const ReportMessage&)> report;
 };
+
+// The quality dialog's record for the command line's choices.
+Mp3QualitySettings QualitySettingsOf(const QualityChoice& choice);
 
 // Converts one file; the Finished report it answers says how it went.
 ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& context);

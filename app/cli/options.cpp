@@ -215,7 +215,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string HelpText() {
-  return R"(Usage: velmora-encode [options] INPUT... -o OUTDIR
+  return R"HELP(Usage: velmora-encode [options] INPUT... -o OUTDIR
 
 Converts audio files into MP3 files in OUTDIR, on every processor core. An INPUT is a
 file or a folder (its audio files). WAV files go to the encoder as they are; every
@@ -262,7 +262,7 @@ Output: on a terminal a progress bar for the whole run and a line per finished f
 otherwise a line per file. A summary follows: converted, skipped, failed with reasons.
 Exit status: 0 every file converted or skipped, 1 some failed, 2 usage error,
 130 interrupted (Ctrl-C; no temporary and no partial MP3 is left behind).
-)";
+)HELP";
 }
 
 }  // namespace velmora::cli

@@ -1,5 +1,7 @@
 #include "cli/reporter.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,8 @@ namespace velmora::cli {
 
 namespace {
 
-constexpr int kBarCells = 24;
+constexpr int kBarCells = 20;
+constexpr int kDefaultWidth = 79;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
 std::string Clock(double seconds) {
@@ -26,15 +29,15 @@ std::string ProgressLine(const RunFigures& f, int width) {
   std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                      std::string(static_cast<std::size_t>(kBarCells - filled), '-') + "]";
   char text[160];
-  std::snprintf(text, sizeof text, " %3d%%  %d/%d files  %.1f/%.1f MB", static_cast<int>(fraction * 100),
+  std::snprintf(text, sizeof text, " %3d%% %d/%d files %.1f/%.1f MB", static_cast<int>(fraction * 100),
                 f.filesDone, f.filesTotal, f.bytesDone / kMegabyte, f.bytesTotal / kMegabyte);
   line += text;
   if (f.elapsedSeconds > 0.5 && f.audioSecondsDone > 0) {
-    std::snprintf(text, sizeof text, "  %.1fx real time", f.audioSecondsDone / f.elapsedSeconds);
+    std::snprintf(text, sizeof text, " %.1fx real time", f.audioSecondsDone / f.elapsedSeconds);
     line += text;
   }
   if (fraction > 0.005 && f.elapsedSeconds > 0.5)
-    line += "  " + Clock(f.elapsedSeconds * (1 - fraction) / fraction) + " left";
+    line += " " + Clock(f.elapsedSeconds * (1 - fraction) / fraction) + " left";
   if (width > 0 && static_cast<int>(line.size()) > width) line.resize(static_cast<std::size_t>(width));
   return line;
 }
@@ -58,7 +61,9 @@ void Reporter::DrawBar() {
 
 void Reporter::Progress(const RunFigures& figures) {
   if (!bar_) return;
-  lastBar_ = ProgressLine(figures, 79);
+  winsize size{};
+  const int width = ::ioctl(::fileno(barStream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : kDefaultWidth;
+  lastBar_ = ProgressLine(figures, width);
   DrawBar();
 }
 

@@ -18,7 +18,8 @@ struct RunFigures {
   double elapsedSeconds = 0;
 };
 
-// "[#####-----]  45%  3/10 files  12.0/27.0 MB  8.5x real time  00:00:12 left"
+// "[#########-----------]  45% 3/10 files 12.0/27.0 MB 8.5x real time 00:00:12 left",
+// cut to `width` characters.
 std::string ProgressLine(const RunFigures& figures, int width);
 
 class Reporter {

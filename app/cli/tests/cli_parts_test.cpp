@@ -1,0 +1,326 @@
+// The pieces of velmora-encode that decide before anything is converted: the command
+// line, the tag fields, the messages between the processes, the plan of targets and the
+// progress line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/file_conversion.h"
+#include "cli/options.h"
+#include "cli/plan.h"
+#include "cli/protocol.h"
+#include "cli/reporter.h"
+#include "cli/tag_fields.h"
+#include "testsupport/tempdir.h"
+
+namespace velmora::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+ParseResult Parse(std::vector<std::string> arguments) { return ParseCommandLine(arguments); }
+
+TEST(CommandLine, DefaultsAreTheQualityDialogsFirstStart) {
+  const ParseResult result = Parse({"in.wav", "-o", "out"});
+  ASSERT_TRUE(result.options) << result.error;
+  const Mp3QualitySettings ours = QualitySettingsOf(result.options->quality);
+  const Mp3QualitySettings dialog{};
+  EXPECT_EQ(ours.stereoMode, dialog.stereoMode);
+  EXPECT_EQ(ours.minBitRate, dialog.minBitRate);
+  EXPECT_EQ(ours.maxBitRate, dialog.maxBitRate);
+  EXPECT_EQ(ours.quality, dialog.quality);
+  EXPECT_EQ(ours.vbrQuality, dialog.vbrQuality);
+  EXPECT_EQ(ours.cbr, dialog.cbr);
+  EXPECT_EQ(ours.vbr, dialog.vbr);
+  EXPECT_EQ(ours.vbrWriteHeader, dialog.vbrWriteHeader);
+  EXPECT_EQ(ours.copyright, dialog.copyright);
+  EXPECT_EQ(ours.original, dialog.original);
+  EXPECT_EQ(ours.privateFlag, dialog.privateFlag);
+  EXPECT_EQ(ours.writeCrc, dialog.writeCrc);
+  EXPECT_EQ(result.options->ifExists, IfExists::Skip);
+  EXPECT_EQ(result.options->jobs, 0);
+  EXPECT_FALSE(result.options->recursive);
+  EXPECT_FALSE(result.options->dryRun);
+  EXPECT_EQ(result.options->inputs, std::vector<std::string>{"in.wav"});
+  EXPECT_EQ(result.options->outputFolder, "out");
+}
+
+struct QualityCase {
+  std::vector<std::string> arguments;
+  bool cbr;
+  int minIndex;
+  int maxIndex;
+  int quality;
+  int vbrQuality;
+  int stereo;
+};
+
+TEST(CommandLine, QualityOptionsMapOntoTheDialogsLists) {
+  const std::vector<QualityCase> cases = {
+      {{"-b", "192"}, true, 8, 10, 0, 0, 0},
+      {{"-b128"}, true, 8, 8, 0, 0, 0},
+      {{"-b", "32", "--cbr"}, true, 8, 0, 0, 0, 0},
+      {{"-b", "96", "-B", "192", "-V", "3"}, false, 6, 10, 0, 1, 0},
+      {{"-V", "3", "-b", "96", "-B", "192"}, false, 6, 10, 0, 1, 0},
+      {{"-B", "256"}, false, 8, 12, 0, 0, 0},
+      {{"-v", "-b", "64"}, false, 4, 8, 0, 0, 0},
+      {{"-q", "9", "-m", "m"}, true, 8, 8, 4, 0, 3},
+      {{"-q", "5", "-m", "f"}, true, 8, 8, 2, 0, 2},
+      {{"-m", "j", "-V", "9"}, false, 8, 8, 0, 4, 1},
+      {{"-m", "s", "-b", "320"}, true, 8, 13, 0, 0, 0},
+  };
+  for (const QualityCase& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"x.wav", "-o", "out"});
+    const ParseResult result = Parse(arguments);
+    ASSERT_TRUE(result.options) << testing::PrintToString(c.arguments) << ": " << result.error;
+    const QualityChoice& q = result.options->quality;
+    const std::string what = testing::PrintToString(c.arguments);
+    EXPECT_EQ(q.cbr, c.cbr) << what;
+    EXPECT_EQ(q.minBitRate, c.minIndex) << what;
+    EXPECT_EQ(q.maxBitRate, c.maxIndex) << what;
+    EXPECT_EQ(q.quality, c.quality) << what;
+    EXPECT_EQ(q.vbrQuality, c.vbrQuality) << what;
+    EXPECT_EQ(q.stereoMode, c.stereo) << what;
+  }
+}
+
+TEST(CommandLine, FlagsRunOptionsAndTags) {
+  const ParseResult result =
+      Parse({"-p", "--original", "--priv", "--vbr-header", "--no-copyright", "-r", "-n", "-j", "3",
+             "--if-exists=rename", "--title", "T", "--artist=A", "--album", "L", "--year", "1999",
+             "--comment", "C", "--genre", "Rock", "a.flac", "--output", "out", "--", "-odd.wav"});
+  ASSERT_TRUE(result.options) << result.error;
+  const Options& o = *result.options;
+  EXPECT_TRUE(o.quality.crc);
+  EXPECT_TRUE(o.quality.original);
+  EXPECT_TRUE(o.quality.privateBit);
+  EXPECT_TRUE(o.quality.vbrHeader);
+  EXPECT_FALSE(o.quality.copyright);
+  EXPECT_TRUE(o.recursive);
+  EXPECT_TRUE(o.dryRun);
+  EXPECT_EQ(o.jobs, 3);
+  EXPECT_EQ(o.ifExists, IfExists::Rename);
+  EXPECT_EQ(o.tags.title, "T");
+  EXPECT_EQ(o.tags.artist, "A");
+  EXPECT_EQ(o.tags.album, "L");
+  EXPECT_EQ(o.tags.year, "1999");
+  EXPECT_EQ(o.tags.comment, "C");
+  EXPECT_EQ(o.tags.genre, "Rock");
+  EXPECT_EQ(o.inputs, (std::vector<std::string>{"a.flac", "-odd.wav"}));
+  EXPECT_EQ(o.outputFolder, "out");
+  EXPECT_EQ(Parse({"--if-exists", "overwrite", "a", "-o", "b"}).options->ifExists, IfExists::Overwrite);
+}
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-b", "100", "a", "-o", "o"}, "-b takes one of the bit rates"},
+      {{"-B", "8", "a", "-o", "o"}, "-B takes one of the bit rates"},
+      {{"-q", "2", "a", "-o", "o"}, "-q takes 1, 3, 5, 7 or 9"},
+      {{"-V", "0", "a", "-o", "o"}, "-V takes 1, 3, 5, 7 or 9"},
+      {{"-m", "d", "a", "-o", "o"}, "-m takes s"},
+      {{"--if-exists=ask", "a", "-o", "o"}, "--if-exists takes skip, rename or overwrite"},
+      {{"-j", "0", "a", "-o", "o"}, "-j takes a number"},
+      {{"-j", "two", "a", "-o", "o"}, "-j takes a number"},
+      {{"--bogus", "a", "-o", "o"}, "unknown option --bogus"},
+      {{"-r=1", "a", "-o", "o"}, "-r takes no value"},
+      {{"a", "-o"}, "-o needs a value"},
+      {{"-o", "o"}, "no INPUT given"},
+      {{"a"}, "no output folder given"},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    const ParseResult result = Parse(arguments);
+    EXPECT_FALSE(result.options) << testing::PrintToString(arguments);
+    EXPECT_NE(result.error.find(expected), std::string::npos)
+        << testing::PrintToString(arguments) << " gave \"" << result.error << "\"";
+  }
+}
+
+TEST(CommandLine, HelpNeedsNothingElseAndListsEveryOption) {
+  const ParseResult result = Parse({"--help"});
+  ASSERT_TRUE(result.options);
+  EXPECT_TRUE(result.options->help);
+  for (const char* option : {"-o", "-r", "-j", "--if-exists", "--dry-run", "-b", "-B", "-V", "-m", "-q",
+                             "-p", "-c", "--original", "--priv", "--vbr-header", "--title", "--artist",
+                             "--album", "--year", "--comment", "--genre", "Exit status"})
+    EXPECT_NE(HelpText().find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, VbrWithEqualBitRatesIsNoted) {
+  EXPECT_EQ(Parse({"-V", "3", "a", "-o", "o"}).options->notes.size(), 1u);
+  EXPECT_TRUE(Parse({"-V", "3", "-b", "96", "a", "-o", "o"}).options->notes.empty());
+  EXPECT_EQ(Parse({"-b", "192", "-B", "96", "a", "-o", "o"}).options->notes.size(), 1u);
+}
+
+TEST(TagFields, GenresByNumberOrName) {
+  const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+      {"17", 17},        {"rock", 17},        {" Hip-Hop ", 7},     {"(32)", 32},
+      {"Jazz+Funk", 29}, {"Jazz & Funk", 29}, {"0", 0},             {"147", 147},
+      {"Synthpop", 147}, {"148", std::nullopt}, {"-1", std::nullopt}, {"Polka Punk", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ResolveGenre(text), expected) << '"' << text << '"';
+}
+
+TEST(TagFields, OptionsThenTheInputsTagsThenDefaults) {
+  TagOptions options;
+  options.artist = "Given Artist";
+  InputTags found;
+  found.title = "Found Title";
+  found.artist = "Found Artist";
+  found.year = "2001";
+  found.genre = "Jazz";
+  TagEntries entries = TagEntriesFor(options, found, "/music/Live.Set.01.flac");
+  EXPECT_EQ(entries.title.toStdString(), "Found Title");
+  EXPECT_EQ(entries.artist.toStdString(), "Given Artist");
+  EXPECT_TRUE(entries.album.isEmpty());  // "Unknown" comes from the hand-over
+  EXPECT_EQ(entries.year.toStdString(), "2001");
+  EXPECT_EQ(entries.genre, 8);
+
+  entries = TagEntriesFor(TagOptions{}, InputTags{}, "/music/Live.Set.01.flac");
+  EXPECT_EQ(entries.title.toStdString(), "Live.Set.01");
+  EXPECT_EQ(entries.genre, 12);
+
+  options.genre = "Rock";
+  found.genre = "Unheard Of";
+  EXPECT_EQ(TagEntriesFor(options, found, "a.wav").genre, 17);
+  EXPECT_EQ(TagEntriesFor(TagOptions{}, found, "a.wav").genre, 12);
+}
+
+TEST(Protocol, AnyFileNameTravelsIntact) {
+  const JobMessage job{7, "/in/tab\there\\back\nline.flac", "/out/x (2).mp3", IfExists::Rename,
+                       "/out/.velmora-encode-abc", "/tmp/.velmora-encode-def"};
+  const std::string line = EncodeJob(job);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  const std::optional<JobMessage> back = DecodeJob(line);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->id, 7);
+  EXPECT_EQ(back->source, job.source);
+  EXPECT_EQ(back->target, job.target);
+  EXPECT_EQ(back->policy, IfExists::Rename);
+  EXPECT_EQ(back->stagingFolder, job.stagingFolder);
+  EXPECT_EQ(back->scratchFolder, job.scratchFolder);
+
+  ReportMessage finished;
+  finished.kind = ReportKind::Finished;
+  finished.id = 3;
+  finished.outcome = FileOutcome::Failed;
+  finished.target = "a\tb";
+  finished.reason = "line one\nline two";
+  const std::optional<ReportMessage> report = DecodeReport(EncodeReport(finished));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->kind, ReportKind::Finished);
+  EXPECT_EQ(report->outcome, FileOutcome::Failed);
+  EXPECT_EQ(report->target, finished.target);
+  EXPECT_EQ(report->reason, finished.reason);
+
+  ReportMessage progress;
+  progress.id = 1;
+  progress.fraction = 0.25;
+  EXPECT_DOUBLE_EQ(DecodeReport(EncodeReport(progress))->fraction, 0.25);
+  ReportMessage started;
+  started.kind = ReportKind::Started;
+  started.seconds = 180.5;
+  EXPECT_DOUBLE_EQ(DecodeReport(EncodeReport(started))->seconds, 180.5);
+
+  for (const char* bad : {"", "job\t1", "finished\tx\t0\ta\tb", "progress\t1\t0.5", "nonsense\t1\t2",
+                          "finished\t1\t9\ta\tb", "job\tx\ta\tb\t0\ts\tt"}) {
+    EXPECT_FALSE(DecodeReport(bad)) << bad;
+    EXPECT_FALSE(DecodeJob(bad)) << bad;
+  }
+}
+
+void Touch(const fs::path& path, const std::string& content = "x") {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << content;
+}
+
+TEST(Plan, WalkKeepsTheTreeAndSkipsWhatIsNotMusic) {
+  testsupport::TempDir dir;
+  const fs::path in = dir / "in";
+  Touch(in / "b.wav");
+  Touch(in / "a.FLAC");
+  Touch(in / "cover.jpg");
+  Touch(in / ".hidden.wav");
+  Touch(in / "disc 1" / "01.ogg");
+  Touch(in / ".velmora-encode-x" / "left.wav");
+  Touch(in / "mp3" / "old.mp3");  // the output folder, inside the input
+  Touch(dir / "notes.txt");
+
+  const WalkResult flat = WalkInputs({in.string()}, false, in / "mp3");
+  ASSERT_EQ(flat.files.size(), 2u);
+  EXPECT_EQ(flat.files[0].source.filename(), "a.FLAC");
+  EXPECT_EQ(flat.files[1].source.filename(), "b.wav");
+
+  const WalkResult tree = WalkInputs({in.string(), (dir / "notes.txt").string(), (dir / "none.wav").string()},
+                                     true, in / "mp3");
+  ASSERT_EQ(tree.files.size(), 4u);
+  EXPECT_EQ(tree.files[0].source.filename(), "a.FLAC");
+  EXPECT_EQ(tree.files[1].source.filename(), "b.wav");
+  EXPECT_EQ(tree.files[2].source.filename(), "01.ogg");
+  EXPECT_EQ(tree.files[2].relativeFolder, "disc 1");
+  EXPECT_EQ(tree.files[3].source.filename(), "notes.txt");  // named on the command line
+  ASSERT_EQ(tree.problems.size(), 1u);
+  EXPECT_NE(tree.problems[0].input.find("none.wav"), std::string::npos);
+}
+
+TEST(Plan, ExistingTargetsByPolicy) {
+  testsupport::TempDir dir;
+  const fs::path in = dir / "in";
+  const fs::path out = dir / "out";
+  Touch(in / "a.wav");
+  Touch(in / "sub" / "b.flac");
+  Touch(in / "sub" / "b.wav");  // the same target as b.flac
+  Touch(out / "a.mp3");
+  Touch(out / "a (2).mp3");
+  Touch(out / "c.mp3");  // also an input: its target is itself
+  const WalkResult walk = WalkInputs({in.string(), (out / "c.mp3").string()}, true, out);
+  ASSERT_EQ(walk.files.size(), 4u);
+
+  struct Expected {
+    std::string target;
+    JobAction action;
+  };
+  const std::vector<std::pair<IfExists, std::vector<Expected>>> cases = {
+      {IfExists::Skip,
+       {{"a.mp3", JobAction::Skip}, {"sub/b.mp3", JobAction::Convert}, {"sub/b.mp3", JobAction::Fail},
+        {"c.mp3", JobAction::Skip}}},
+      {IfExists::Overwrite,
+       {{"a.mp3", JobAction::Convert}, {"sub/b.mp3", JobAction::Convert}, {"sub/b.mp3", JobAction::Fail},
+        {"c.mp3", JobAction::Fail}}},
+      {IfExists::Rename,
+       {{"a (3).mp3", JobAction::Convert}, {"sub/b.mp3", JobAction::Convert},
+        {"sub/b (2).mp3", JobAction::Convert}, {"c (2).mp3", JobAction::Convert}}},
+  };
+  for (const auto& [policy, expected] : cases) {
+    const std::vector<PlannedJob> jobs = PlanJobs(walk.files, out, policy);
+    ASSERT_EQ(jobs.size(), expected.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      EXPECT_EQ(jobs[i].target, out / expected[i].target) << "policy " << static_cast<int>(policy) << " job " << i;
+      EXPECT_EQ(jobs[i].action, expected[i].action) << "policy " << static_cast<int>(policy) << " job " << i
+                                                    << ": " << jobs[i].reason;
+    }
+  }
+}
+
+TEST(Reporter, ProgressLineShowsTheWholeRun) {
+  RunFigures figures;
+  figures.bytesTotal = 40 * 1024 * 1024;
+  figures.bytesDone = 10 * 1024 * 1024;
+  figures.filesTotal = 10;
+  figures.filesDone = 2;
+  figures.audioSecondsDone = 100;
+  figures.elapsedSeconds = 10;
+  const std::string line = ProgressLine(figures, 200);
+  EXPECT_EQ(line, "[#####---------------]  25% 2/10 files 10.0/40.0 MB 10.0x real time 00:00:30 left");
+  EXPECT_EQ(ProgressLine(figures, 20).size(), 20u);
+  figures.bytesDone = 0;
+  figures.audioSecondsDone = 0;
+  EXPECT_EQ(ProgressLine(figures, 200), "[--------------------]   0% 2/10 files 0.0/40.0 MB");
+}
+
+}  // namespace
+}  // namespace velmora::cli

@@ -1,0 +1,561 @@
+// velmora-encode run on real files made with sox, ffmpeg and lame: trees of mixed
+// inputs, parallel and sequential runs, the desktop program's batch run as the
+// reference, existing targets, damaged inputs, interrupts and unwritable folders.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/file_conversion.h"
+#include "convert/batch_conversion.h"
+#include "convert/mp3codec_encoder.h"
+#include "frame/binder.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/tools.h"
+#include "testsupport/wav.h"
+
+namespace velmora::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+using testsupport::ReadFileBytes;
+
+constexpr int kEncoderDelay = 1105;  // frames before the first source frame in the decoded stream
+constexpr int kFrameLength = 1152;
+constexpr uid_t kNobody = 65534;
+
+struct Outcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+struct RunSettings {
+  fs::path tmp;                           // TMPDIR of the program
+  fs::path program = VELMORA_ENCODE_PROGRAM;
+  bool asNobody = false;                  // drop root, so that folder permissions count
+  // Called with the child's pid while it runs (the child leads its own process group).
+  std::function<void(pid_t)> whileRunning;
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Outcome Encode(const std::vector<std::string>& arguments, const RunSettings& settings) {
+  const fs::path outFile = settings.tmp / "stdout.txt";
+  const fs::path errFile = settings.tmp / "stderr.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::setenv("TMPDIR", settings.tmp.c_str(), 1);
+    if (settings.asNobody && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(126);
+    std::vector<std::string> args = arguments;
+    args.insert(args.begin(), settings.program.string());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  if (settings.whileRunning) settings.whileRunning(pid);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  Outcome outcome;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.out = ReadText(outFile);
+  outcome.err = ReadText(errFile);
+  fs::remove(outFile);
+  fs::remove(errFile);
+  return outcome;
+}
+
+void Tool(const std::vector<std::string>& argv) {
+  const testsupport::ToolResult result = testsupport::RunTool(argv);
+  ASSERT_EQ(result.exitCode, 0) << argv[0] << ": " << result.err;
+}
+
+// A tone mixed with noise, so that the encoder has real work.
+void MakeWav(const fs::path& path, double seconds, int rate = 44100, int channels = 2, int tone = 440) {
+  fs::create_directories(path.parent_path());
+  Tool({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16", path.string(),
+        "synth", std::to_string(seconds), "sine", std::to_string(tone), "pinknoise", "vol", "0.4"});
+}
+
+void MakeWithFfmpeg(const fs::path& path, double seconds, int rate, int channels,
+                    const std::vector<std::string>& extra = {}) {
+  fs::create_directories(path.parent_path());
+  std::vector<std::string> argv = {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                   "sine=frequency=330:duration=" + std::to_string(seconds) +
+                                       ":sample_rate=" + std::to_string(rate),
+                                   "-ac", std::to_string(channels)};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back(path.string());
+  Tool(argv);
+}
+
+struct Decoded {
+  size_t frames = 0;
+  int rate = 0;
+  int channels = 0;
+};
+
+std::optional<Decoded> DecodeMp3(const fs::path& path) {
+  Decoded decoded;
+  const auto samples = testsupport::DecodeMp3WithMpg123(path.string(), &decoded.rate, &decoded.channels);
+  if (!samples || decoded.channels == 0) return std::nullopt;
+  decoded.frames = samples->size() / static_cast<size_t>(decoded.channels);
+  return decoded;
+}
+
+// The decoded MP3 holds the source: after the encoder's delay, within one frame.
+void ExpectLength(const fs::path& mp3, size_t sourceFrames, int rate, int channels) {
+  const std::optional<Decoded> decoded = DecodeMp3(mp3);
+  ASSERT_TRUE(decoded) << mp3 << " does not decode";
+  EXPECT_EQ(decoded->rate, rate) << mp3;
+  EXPECT_EQ(decoded->channels, channels) << mp3;
+  const long long extra = static_cast<long long>(decoded->frames) - kEncoderDelay - static_cast<long long>(sourceFrames);
+  EXPECT_GE(extra, 0) << mp3 << ": " << decoded->frames << " frames for " << sourceFrames;
+  EXPECT_LE(extra, kFrameLength) << mp3 << ": " << decoded->frames << " frames for " << sourceFrames;
+}
+
+struct Tag {
+  std::string title, artist, album, year, comment;
+  int genre = -1;
+};
+
+std::string Field(const Bytes& bytes, size_t at, size_t width) {
+  std::string text(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + width));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  return text;
+}
+
+std::optional<Tag> ReadId3v1(const fs::path& path) {
+  const Bytes all = ReadFileBytes(path);
+  if (all.size() < 128) return std::nullopt;
+  const Bytes block(all.end() - 128, all.end());
+  if (std::memcmp(block.data(), "TAG", 3) != 0) return std::nullopt;
+  return Tag{Field(block, 3, 30), Field(block, 33, 30), Field(block, 63, 30), Field(block, 93, 4),
+             Field(block, 97, 30), block[127]};
+}
+
+void ExpectTag(const fs::path& mp3, const Tag& expected) {
+  const std::optional<Tag> tag = ReadId3v1(mp3);
+  ASSERT_TRUE(tag) << mp3 << " has no ID3v1 tag";
+  EXPECT_EQ(tag->title, expected.title) << mp3;
+  EXPECT_EQ(tag->artist, expected.artist) << mp3;
+  EXPECT_EQ(tag->album, expected.album) << mp3;
+  EXPECT_EQ(tag->year, expected.year) << mp3;
+  EXPECT_EQ(tag->comment, expected.comment) << mp3;
+  EXPECT_EQ(tag->genre, expected.genre) << mp3;
+}
+
+// Every file under `folder`, relative, sorted.
+std::vector<std::string> FilesUnder(const fs::path& folder) {
+  std::vector<std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Our temporary folders and files anywhere under `folder`.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+  std::vector<std::string> found;
+  if (!fs::exists(folder)) return found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("velmora-encode") != std::string::npos) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+class EncodeRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"sox", "ffmpeg", "mpg123", "lame"})
+      ASSERT_TRUE(testsupport::HaveTool(tool)) << tool << " is needed";
+    settings_.tmp = dir_ / "tmp";
+    fs::create_directories(settings_.tmp);
+  }
+  void TearDown() override { EXPECT_EQ(Leftovers(settings_.tmp), std::vector<std::string>{}); }
+
+  Outcome Run(const std::vector<std::string>& arguments) { return Encode(arguments, settings_); }
+
+  testsupport::TempDir dir_;
+  RunSettings settings_;
+};
+
+TEST_F(EncodeRun, TreeOfMixedInputsInParallelAndOneAfterAnother) {
+  const fs::path in = dir_ / "in";
+  MakeWav(in / "a.wav", 2.0);
+  MakeWithFfmpeg(in / "rock" / "b.flac", 2.5, 44100, 2,
+                 {"-metadata", "title=Flac Title", "-metadata", "artist=Flac \xC3\x84rtist", "-metadata",
+                  "album=An Album Whose Name Is Longer Than Thirty", "-metadata", "date=1999-12-31",
+                  "-metadata", "genre=Rock"});
+  MakeWithFfmpeg(in / "rock" / "live" / "c.ogg", 1.5, 48000, 1, {"-c:a", "libvorbis"});
+  std::ofstream(in / "notes.txt") << "not music";
+
+  const Outcome parallel = Run({"-r", "-j", "2", in.string(), "-o", (dir_ / "out2").string()});
+  ASSERT_EQ(parallel.status, 0) << parallel.out << parallel.err;
+  const Outcome sequential = Run({"-r", "-j", "1", in.string(), "-o", (dir_ / "out1").string()});
+  ASSERT_EQ(sequential.status, 0) << sequential.out << sequential.err;
+  EXPECT_NE(parallel.out.find("3 converted, 0 skipped, 0 failed"), std::string::npos) << parallel.out;
+
+  const std::vector<std::string> tree = {"a.mp3", "rock/b.mp3", "rock/live/c.mp3"};
+  EXPECT_EQ(FilesUnder(dir_ / "out2"), tree);
+  EXPECT_EQ(FilesUnder(dir_ / "out1"), tree);
+  for (const std::string& file : tree)
+    EXPECT_EQ(ReadFileBytes(dir_ / "out1" / file), ReadFileBytes(dir_ / "out2" / file)) << file << " differs";
+
+  ExpectLength(dir_ / "out2" / "a.mp3", 88200, 44100, 2);
+  ExpectLength(dir_ / "out2" / "rock" / "b.mp3", 110250, 44100, 2);
+  ExpectLength(dir_ / "out2" / "rock" / "live" / "c.mp3", 72000, 48000, 1);
+  ExpectTag(dir_ / "out2" / "a.mp3", {"a", "Unknown", "Unknown", "Unk.", "Unknown", 12});
+  ExpectTag(dir_ / "out2" / "rock" / "b.mp3",
+            {"Flac Title", "Flac \xC4rtist", "An Album Whose Name Is Longer", "1999", "Unknown", 17});
+  ExpectTag(dir_ / "out2" / "rock" / "live" / "c.mp3", {"c", "Unknown", "Unknown", "Unk.", "Unknown", 12});
+}
+
+TEST_F(EncodeRun, TagOptionsWinOverTheInputsTags) {
+  const fs::path in = dir_ / "in";
+  MakeWithFfmpeg(in / "t.flac", 1.0, 44100, 2, {"-metadata", "title=Inner", "-metadata", "artist=Inner Artist"});
+  const Outcome run = Run({"--title", "Outer", "--year", "2024", "--comment", "made here", "--genre", "32",
+                           (in / "t.flac").string(), "-o", (dir_ / "out").string()});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  ExpectTag(dir_ / "out" / "t.mp3", {"Outer", "Inner Artist", "Unknown", "2024", "made here", 32});
+}
+
+// The desktop program's batch run over one WAV file, with the given quality and tag.
+void GuiBatchRun(const fs::path& wav, const fs::path& folder, const Mp3QualitySettings& quality,
+                 const TagEntries& entries) {
+  struct Window : ConversionWindow {
+    QString folder;
+    QString source;
+    QString CapturedTargetFolder() const override { return folder; }
+    QString TargetPaneFolder() const override { return folder; }
+    QStringList SelectedSourcePaths() const override { return {source}; }
+    bool IsPlaying() const override { return false; }
+    void StopPlayback() override {}
+    void SetRescanTimer(bool) override {}
+    void SetPointer(ConversionPointer) override {}
+    void SetEnabled(bool) override {}
+    void RefreshTargetPane() override {}
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+  } window;
+  struct Dialogs : ConversionDialogs {
+    int ShowMessage(const QString& text, int) override {
+      ADD_FAILURE() << "message: " << text.toStdString();
+      return 7;
+    }
+    FileChoice ChooseFile(int, const QString&, const QString&) override { return {}; }
+    void ShowParameters(const QString&) override {}
+  } dialogs;
+  struct Progress : ProgressView {
+    QString percent;
+    void Open() override {}
+    void Close() override {}
+    void SetDetails(const QString&) override {}
+    void SetFileNumber(int) override {}
+    void SetFileCount(int) override {}
+    void SetElapsed(const QString&) override {}
+    void SetRemaining(const QString&) override {}
+    void SetSpeed(const QString&) override {}
+    QString PercentText() const override { return percent; }
+    void SetPercentText(const QString& t) override { percent = t; }
+    void SetProzent(int) override {}
+    bool Cancelled() const override { return false; }
+    void SetCancelled(bool) override {}
+    void TakeFocus() override {}
+  } progress;
+  struct Choices : ConversionChoices {
+    Mp3QualitySettings quality;
+    TagEntries entries;
+    Mp3QualitySettings Quality() override { return quality; }
+    TagEntries ReadTagEntries() override { return entries; }
+    void ClearTagEntries() override { entries = TagEntries{}; }
+  } choices;
+  window.folder = QString::fromStdString(folder.string() + "/");
+  window.source = QString::fromStdString(wav.string());
+  choices.quality = quality;
+  choices.entries = entries;
+  SetLibraryFolder(QStringLiteral(VELMORA_BUILD_LIB_DIR));
+  Mp3CodecEncoder encoder;
+  BatchConversion({&window, &dialogs, &progress, &choices, &encoder}).Run();
+}
+
+TEST_F(EncodeRun, WavInputGivesTheDesktopBatchRunsFile) {
+  static int argc = 1;
+  static char name[] = "cli_run_test";
+  static char* argv[] = {name, nullptr};
+  QCoreApplication application(argc, argv);
+
+  struct Case {
+    std::vector<std::string> options;
+    Mp3QualitySettings quality;
+    TagEntries entries;
+    int rate;
+    int channels;
+  };
+  Mp3QualitySettings vbr;
+  vbr.cbr = false;
+  vbr.vbr = true;
+  vbr.minBitRate = 6;
+  vbr.maxBitRate = 10;
+  vbr.vbrQuality = 1;
+  vbr.stereoMode = 1;
+  vbr.original = true;
+  vbr.vbrWriteHeader = true;
+  Mp3QualitySettings cbr;
+  cbr.maxBitRate = 11;
+  cbr.quality = 2;
+  cbr.writeCrc = true;
+  cbr.copyright = false;
+  TagEntries tagged;
+  tagged.title = QStringLiteral("Song");
+  tagged.artist = QStringLiteral("Band");
+  tagged.genre = 12;
+  const std::vector<Case> cases = {
+      {{}, Mp3QualitySettings{}, TagEntries{}, 44100, 2},
+      {{"-v", "-b", "96", "-B", "192", "-V", "3", "-m", "j", "--original", "--vbr-header", "--title", "Song",
+        "--artist", "Band"},
+       vbr, tagged, 44100, 2},
+      {{"-b", "224", "-q", "5", "-p", "--no-copyright"}, cbr, TagEntries{}, 22050, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path wav = dir_ / ("case" + std::to_string(n)) / "take.wav";
+    MakeWav(wav, 3.0, c.rate, c.channels);
+    const fs::path gui = dir_ / ("gui" + std::to_string(n));
+    const fs::path cli = dir_ / ("cli" + std::to_string(n));
+    fs::create_directories(gui);
+    TagEntries entries = c.entries;
+    if (entries.title.isEmpty()) entries.title = QStringLiteral("take");  // the hand-over's default title
+    GuiBatchRun(wav, gui, c.quality, entries);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {wav.string(), "-o", cli.string()});
+    const Outcome run = Run(arguments);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const Bytes expected = ReadFileBytes(gui / "take.mp3");
+    ASSERT_GT(expected.size(), 1000u) << "case " << n;
+    EXPECT_EQ(ReadFileBytes(cli / "take.mp3"), expected) << "case " << n << " differs from the desktop run";
+    ++n;
+  }
+}
+
+TEST_F(EncodeRun, ExistingTargetsBySkipRenameAndOverwrite) {
+  const fs::path in = dir_ / "in" / "a.wav";
+  MakeWav(in, 1.0);
+  const Bytes old = {'o', 'l', 'd'};
+  struct Case {
+    std::string policy;
+    std::vector<std::string> expectedFiles;
+    bool oldKept;
+  };
+  const std::vector<Case> cases = {
+      {"skip", {"a.mp3"}, true},
+      {"rename", {"a (2).mp3", "a.mp3"}, true},
+      {"overwrite", {"a.mp3"}, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path out = dir_ / ("out-" + c.policy);
+    fs::create_directories(out);
+    testsupport::WriteFileBytes(out / "a.mp3", old);
+    const Outcome run = Run({"--if-exists=" + c.policy, in.string(), "-o", out.string()});
+    EXPECT_EQ(run.status, 0) << c.policy << ": " << run.out << run.err;
+    EXPECT_EQ(FilesUnder(out), c.expectedFiles) << c.policy;
+    EXPECT_EQ(ReadFileBytes(out / "a.mp3") == old, c.oldKept) << c.policy;
+    const fs::path made = out / c.expectedFiles.front();
+    if (!c.oldKept || c.expectedFiles.size() > 1) {
+      ExpectLength(made, 44100, 44100, 2);
+    }
+    if (c.policy == "skip") {
+      EXPECT_NE(run.out.find("0 converted, 1 skipped, 0 failed"), std::string::npos) << run.out;
+    }
+  }
+  // A second rename run takes the next number.
+  const Outcome again = Run({"--if-exists=rename", in.string(), "-o", (dir_ / "out-rename").string()});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(FilesUnder(dir_ / "out-rename"), (std::vector<std::string>{"a (2).mp3", "a (3).mp3", "a.mp3"}));
+}
+
+TEST_F(EncodeRun, TheSourceIsNeverItsOwnTarget) {
+  const fs::path out = dir_ / "out";
+  MakeWav(dir_ / "x.wav", 1.0);
+  fs::create_directories(out);
+  Tool({"lame", "--quiet", (dir_ / "x.wav").string(), (out / "x.mp3").string()});
+  const Bytes source = ReadFileBytes(out / "x.mp3");
+
+  const Outcome overwrite = Run({"--if-exists=overwrite", (out / "x.mp3").string(), "-o", out.string()});
+  EXPECT_EQ(overwrite.status, 1) << overwrite.out;
+  EXPECT_NE(overwrite.out.find("is a source of this run"), std::string::npos) << overwrite.out;
+  EXPECT_EQ(ReadFileBytes(out / "x.mp3"), source);
+
+  const Outcome rename = Run({"--if-exists=rename", (out / "x.mp3").string(), "-o", out.string()});
+  EXPECT_EQ(rename.status, 0) << rename.out << rename.err;
+  EXPECT_EQ(ReadFileBytes(out / "x.mp3"), source);
+  EXPECT_TRUE(DecodeMp3(out / "x (2).mp3"));
+}
+
+TEST_F(EncodeRun, DamagedInputsFailAloneWithTheirReasons) {
+  const fs::path in = dir_ / "in";
+  MakeWav(in / "good.wav", 1.0);
+  std::mt19937 random(7);
+  Bytes noise(20000);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  testsupport::WriteFileBytes(in / "bad.flac", noise);
+  Bytes broken = {'R', 'I', 'F', 'F', 1, 2, 3};
+  testsupport::WriteFileBytes(in / "broken.wav", broken);
+  std::ofstream(dir_ / "readme.txt") << "plain text";
+
+  const Outcome run = Run({"-j", "2", in.string(), (dir_ / "readme.txt").string(), (dir_ / "gone.wav").string(),
+                           "-o", (dir_ / "out").string()});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(FilesUnder(dir_ / "out"), std::vector<std::string>{"good.mp3"});
+  ExpectLength(dir_ / "out" / "good.mp3", 44100, 44100, 2);
+  EXPECT_NE(run.out.find("1 converted, 0 skipped, 4 failed"), std::string::npos) << run.out;
+  for (const char* name : {"bad.flac: ", "broken.wav: ", "readme.txt: unsupported format", "gone.wav: cannot read"})
+    EXPECT_NE(run.out.find(name), std::string::npos) << name << " not reported in\n" << run.out;
+  EXPECT_EQ(Leftovers(dir_ / "out"), std::vector<std::string>{});
+}
+
+TEST_F(EncodeRun, InterruptLeavesNoTemporaryAndNoPartialMp3) {
+  const fs::path in = dir_ / "in";
+  for (int i = 0; i < 4; ++i) MakeWav(in / ("long" + std::to_string(i) + ".wav"), 30.0, 44100, 2, 300 + 50 * i);
+  struct Case {
+    const char* what;
+    int signal;
+    bool wholeGroup;  // Ctrl-C on a terminal reaches every process of the group
+  };
+  for (const Case& c : {Case{"Ctrl-C", SIGINT, true}, Case{"SIGINT to the parent", SIGINT, false},
+                        Case{"SIGTERM to the parent", SIGTERM, false}}) {
+    const fs::path out = dir_ / "out";
+    fs::remove_all(out);
+    RunSettings settings = settings_;
+    bool sawWork = false;
+    settings.whileRunning = [&](pid_t pid) {
+      // Wait until a file is in work (its staging folder exists), then interrupt.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (std::chrono::steady_clock::now() < deadline && !sawWork) {
+        sawWork = !Leftovers(out).empty();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::kill(c.wholeGroup ? -pid : pid, c.signal);
+    };
+    const Outcome run = Encode({"-j", "2", in.string(), "-o", out.string()}, settings);
+    EXPECT_TRUE(sawWork) << c.what;
+    EXPECT_EQ(run.status, 130) << c.what << ": " << run.out << run.err;
+    EXPECT_NE(run.out.find("interrupted"), std::string::npos) << c.what << ": " << run.out;
+    EXPECT_EQ(Leftovers(out), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(Leftovers(settings_.tmp), std::vector<std::string>{}) << c.what;
+    const std::vector<std::string> made = FilesUnder(out);
+    EXPECT_LT(made.size(), 4u) << c.what << ": the run was not interrupted";
+    for (const std::string& file : made) ExpectLength(out / file, 30 * 44100, 44100, 2);
+  }
+}
+
+TEST_F(EncodeRun, UnwritableOutputFolderFailsCleanly) {
+  MakeWav(dir_ / "in" / "a.wav", 1.0);
+  // Root may write anywhere: the read-only case runs the program as nobody.
+  const bool root = ::geteuid() == 0;
+  fs::permissions(dir_.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(settings_.tmp, fs::perms::all, fs::perm_options::add);
+  const fs::path readOnly = dir_ / "read-only";
+  fs::create_directories(readOnly);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  std::ofstream(dir_ / "file") << "x";
+
+  struct Case {
+    fs::path out;
+    bool asNobody;
+    std::string message;
+  };
+  for (const Case& c : {Case{readOnly, root, "cannot write to the output folder"},
+                        Case{dir_ / "file" / "sub", false, "cannot create the output folder"}}) {
+    RunSettings settings = settings_;
+    settings.asNobody = c.asNobody;
+    const Outcome run = Encode({(dir_ / "in" / "a.wav").string(), "-o", c.out.string()}, settings);
+    EXPECT_EQ(run.status, 1) << c.out << ": " << run.out << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("0 converted, 0 skipped, 1 failed"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(FilesUnder(readOnly), std::vector<std::string>{});
+}
+
+TEST_F(EncodeRun, DryRunListsAndWritesNothing) {
+  const fs::path in = dir_ / "in";
+  MakeWav(in / "a.wav", 0.5);
+  MakeWav(in / "b.wav", 0.5);
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out);
+  testsupport::WriteFileBytes(out / "b.mp3", {'o', 'l', 'd'});
+
+  const Outcome run = Run({"--dry-run", in.string(), "-o", out.string()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("would write: " + (in / "a.wav").string() + " -> " + (out / "a.mp3").string()),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("would skip: " + (in / "b.wav").string()), std::string::npos) << run.out;
+  EXPECT_EQ(FilesUnder(out), std::vector<std::string>{"b.mp3"});
+
+  const Outcome overwrite = Run({"-n", "--if-exists=overwrite", in.string(), "-o", (dir_ / "missing").string()});
+  EXPECT_EQ(overwrite.status, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  const Outcome replace = Run({"-n", "--if-exists=overwrite", in.string(), "-o", out.string()});
+  EXPECT_NE(replace.out.find("would replace (exists): " + (in / "b.wav").string()), std::string::npos) << replace.out;
+  EXPECT_EQ(ReadFileBytes(out / "b.mp3"), (Bytes{'o', 'l', 'd'}));
+}
+
+TEST_F(EncodeRun, MissingEncoderLibraryIsReported) {
+  MakeWav(dir_ / "a.wav", 0.5);
+  const fs::path alone = dir_ / "alone" / "bin" / "velmora-encode";
+  fs::create_directories(alone.parent_path());
+  fs::copy_file(VELMORA_ENCODE_PROGRAM, alone);
+  RunSettings settings = settings_;
+  settings.program = alone;
+  const Outcome run = Encode({(dir_ / "a.wav").string(), "-o", (dir_ / "out").string()}, settings);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("libmp3codec.so"), std::string::npos) << run.err;
+  EXPECT_EQ(FilesUnder(dir_ / "out"), std::vector<std::string>{});
+}
+
+TEST_F(EncodeRun, UsageErrorsAndHelp) {
+  const Outcome none = Run({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("no INPUT given"), std::string::npos) << none.err;
+  const Outcome genre = Run({"--genre", "Polka Punk", "a.wav", "-o", "out"});
+  EXPECT_EQ(genre.status, 2);
+  EXPECT_NE(genre.err.find("--genre takes"), std::string::npos) << genre.err;
+  const Outcome help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--if-exists"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::cli
