@@ -16,10 +16,11 @@
 #include "cli/audio_decoder.h"
 #include "cli/plan.h"
 #include "cli/tag_fields.h"
-#include "convert/batch_conversion.h"
-#include "convert/mp3codec_encoder.h"
+#include "core/convert/batch_conversion.h"
+#include "core/convert/mp3codec_encoder.h"
 #include "fileio/open.h"
-#include "frame/binder.h"
+#include "core/frame/binder.h"
+#include "core/frame/message_codes.h"
 
 namespace velmora::cli {
 
@@ -29,7 +30,6 @@ namespace {
 
 // Of a decoded input's progress, this share is the decoding; the rest is the encoding.
 constexpr double kDecodeShare = 0.15;
-constexpr int kAnswerNo = 7;  // the message box's "No"
 constexpr int32_t kStatusFinished = -1024;
 constexpr int32_t kStatusNotRunning = -512;
 constexpr int kMostNumberedNames = 100000;
@@ -82,7 +82,7 @@ class RecordingDialogs : public ConversionDialogs {
  public:
   int ShowMessage(const QString& text, int) override {
     messages.append(text.simplified());
-    return kAnswerNo;
+    return kResultNo;
   }
   FileChoice ChooseFile(int, const QString&, const QString&) override { return {}; }
   void ShowParameters(const QString&) override {}
@@ -103,7 +103,7 @@ class InterruptProgress : public ProgressView {
   void SetSpeed(const QString&) override {}
   QString PercentText() const override { return percent_; }
   void SetPercentText(const QString& text) override { percent_ = text; }
-  void SetProzent(int) override {}
+  void SetPercent(int) override {}
   bool Cancelled() const override { return cancel_.load(); }
   void SetCancelled(bool) override {}
   void TakeFocus() override {}

@@ -8,7 +8,7 @@
 
 #include "cli/options.h"
 #include "cli/protocol.h"
-#include "frame/settings.h"
+#include "core/frame/settings.h"
 
 namespace velmora::cli {
 

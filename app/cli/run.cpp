@@ -17,7 +17,7 @@
 #include "cli/tag_fields.h"
 #include "cli/worker.h"
 #include "cli/worker_pool.h"
-#include "frame/binder.h"
+#include "core/frame/binder.h"
 
 namespace velmora::cli {
 

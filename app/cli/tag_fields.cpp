@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "tags/id3v1.h"
+#include "core/tags/id3v1.h"
 
 namespace velmora::cli {
 

@@ -8,7 +8,7 @@
 
 #include "cli/audio_decoder.h"
 #include "cli/options.h"
-#include "tags/tag_handover.h"
+#include "core/tags/tag_handover.h"
 
 namespace velmora::cli {
 

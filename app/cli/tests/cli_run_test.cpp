@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "cli/file_conversion.h"
-#include "convert/batch_conversion.h"
-#include "convert/mp3codec_encoder.h"
-#include "frame/binder.h"
+#include "core/convert/batch_conversion.h"
+#include "core/convert/mp3codec_encoder.h"
+#include "core/frame/binder.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/tools.h"
 #include "testsupport/wav.h"
@@ -287,7 +287,7 @@ void GuiBatchRun(const fs::path& wav, const fs::path& folder, const Mp3QualitySe
     void SetSpeed(const QString&) override {}
     QString PercentText() const override { return percent; }
     void SetPercentText(const QString& t) override { percent = t; }
-    void SetProzent(int) override {}
+    void SetPercent(int) override {}
     bool Cancelled() const override { return false; }
     void SetCancelled(bool) override {}
     void TakeFocus() override {}
