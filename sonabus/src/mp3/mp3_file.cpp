@@ -17,6 +17,10 @@ namespace {
 constexpr int kWavHeaderBytes = 44;
 constexpr int kLayer3Code = 1;
 constexpr int kProgressEveryFrames = 5;
+// The file is read ahead and the WAV data written in chunks of these sizes, so that a
+// frame costs no system call of its own.
+constexpr int kReadAheadBytes = 256 * 1024;
+constexpr size_t kWavBufferBytes = 1024 * 1024;
 
 struct FileCloser {
   void operator()(FILE* f) const {
@@ -46,6 +50,11 @@ struct Module {
   // Whether the running call parsed a header and set the decoder up itself.
   bool parsedThisCall = false;
   bool setUpThisCall = false;
+  // The running call's read-ahead: readAheadBytes bytes of the file from readAheadStart.
+  long long readAheadStart = 0;
+  int readAheadBytes = 0;
+  uint8_t readAhead[kReadAheadBytes] = {};
+  char wavBuffer[kWavBufferBytes] = {};
 };
 
 Module& State() {
@@ -116,6 +125,7 @@ void SetUpDecoder(Module& m) {
 void BeginCall(Module& m) {
   m.parsedThisCall = false;
   m.setUpThisCall = false;
+  m.readAheadBytes = 0;
 }
 
 // An MP3 file opened for the information and decode functions: only a regular file, and
@@ -171,9 +181,18 @@ long long FindFrame(const Mp3Source& source, long long from, long long end) {
 // Reads the block that starts at `at` (shorter near the end) and parses its header into
 // the module-wide header and frame length. Returns the bytes read.
 int ReadBlockAt(Module& m, const Mp3Source& source, long long at) {
-  const size_t want = static_cast<size_t>(std::min<long long>(kBlockBytes, source.audioEnd - at));
-  const long long got = fileio::ReadUpToAt(source.fd.get(), m.block, want, at);
-  return got < 0 ? 0 : static_cast<int>(got);
+  const long long want = std::min<long long>(kBlockBytes, source.audioEnd - at);
+  if (want <= 0) return 0;
+  if (at < m.readAheadStart || at + want > m.readAheadStart + m.readAheadBytes) {
+    const size_t chunk = static_cast<size_t>(std::min<long long>(kReadAheadBytes, source.audioEnd - at));
+    const long long got = fileio::ReadUpToAt(source.fd.get(), m.readAhead, chunk, at);
+    m.readAheadStart = at;
+    m.readAheadBytes = got < 0 ? 0 : static_cast<int>(got);
+  }
+  const long long offset = at - m.readAheadStart;
+  const int n = static_cast<int>(std::max<long long>(0, std::min<long long>(want, m.readAheadBytes - offset)));
+  std::memcpy(m.block, m.readAhead + offset, static_cast<size_t>(n));
+  return n;
 }
 
 // Finds the first frame header at or after `from` and parses it; a Layer III header
@@ -332,6 +351,7 @@ int32_t Decode(const char* mp3FileName, const char* wavFileName, ProgressCallbac
   if (fileio::SameFile(mp3FileName, wavFileName)) return 0;
   fileio::ReplacementFile wav;
   if (!wav.Open(wavFileName)) return 0;
+  std::setvbuf(wav.file(), m.wavBuffer, _IOFBF, sizeof m.wavBuffer);
   m.callback = callback;
 
   m.frameLength = -1;
