@@ -156,5 +156,25 @@ FXRACK_API int32_t ADSR_SetParam(FxrackHandle adsr, float peak, float sustain, f
 FXRACK_API int32_t ADSR_Destroy(FxrackHandle adsr);
 
 // ---- Restoration filters ----------------------------------------------------------
+// They work on half-overlapping windows and delay the flow by one hop (Declick 4096
+// frames, Decrackle and Denoise 2048); until their pipeline is filled they ask for one
+// hop more than the objects below want.
+
+// Click remover: `threshold` on its detection signal (default 0.5); with `automatic`
+// non-zero (default) the threshold follows the signal, the value given is a start.
+FXRACK_API int32_t Declick_SetParam(FxrackHandle filter, float threshold, int32_t automatic);
+FXRACK_API int32_t Declick_Destroy(FxrackHandle filter);
+// Crackle remover: `strength` (default 5.0, moved by the filter while `automatic`),
+// `mode` the noise type: 0 measured sample, 1 learnt from the signal's first four
+// windows, 2 camp fire (default), 3 frying, 4 rain, 5 roll, 6 wind. A new mode empties
+// the pipeline.
+FXRACK_API int32_t Decrackle_SetParam(FxrackHandle filter, float strength, int32_t automatic,
+                                      int32_t mode);
+FXRACK_API int32_t Decrackle_Destroy(FxrackHandle filter);
+// Noise reducer: `strength` as for Decrackle, `slope` 0 flat noise profile, non-zero one
+// falling towards high frequencies (a change empties the pipeline).
+FXRACK_API int32_t Denoise_SetParam(FxrackHandle filter, float strength, int32_t slope,
+                                    int32_t automatic);
+FXRACK_API int32_t Denoise_Destroy(FxrackHandle filter);
 
 // ---- File writer, offline operations and recording --------------------------------

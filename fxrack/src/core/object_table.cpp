@@ -20,6 +20,9 @@
 #include "effects/volume_pan.h"
 
 // Restoration filters
+#include "restoration/click_remover.h"
+#include "restoration/crackle_remover.h"
+#include "restoration/noise_reducer.h"
 
 // File writer
 
@@ -61,9 +64,9 @@ constexpr std::array kKinds = {
     ObjectKind{30, "C32BandEQ", nullptr},
 
     // Restoration filters
-    ObjectKind{33, "Declick", nullptr},
-    ObjectKind{34, "Decrackle", nullptr},
-    ObjectKind{35, "Denoise", nullptr},
+    ObjectKind{33, "Declick", &Make<ClickRemover>},
+    ObjectKind{34, "Decrackle", &Make<CrackleRemover>},
+    ObjectKind{35, "Denoise", &Make<NoiseReducer>},
 
     // File writer
     ObjectKind{16, "FileWriter", nullptr},

@@ -1,0 +1,45 @@
+// The frame every restoration filter shares: the flow is cut into half-overlapping
+// windows of W frames (hop H = W / 2), each window is treated as a whole, and the treated
+// windows are weighted with sin² and added back together. The output runs one hop behind
+// the input; until the first window has been taken in, Request asks for one hop more
+// than the objects below want.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/node.h"
+
+namespace fxrack {
+
+class BlockPipeline : public ProcessingObject {
+ public:
+  int32_t Request() override;
+  int32_t Process(int32_t frames, float* buffer) override;
+
+  int32_t windowFrames() const { return window_; }
+  int32_t hopFrames() const { return hop_; }
+  bool primed() const { return primed_; }
+
+ protected:
+  explicit BlockPipeline(int32_t windowFrames);
+
+  // Treats one window of W interleaved stereo frames in place.
+  virtual void TreatWindow(float* window) = 0;
+
+  // Empties the pipeline: the next window produces no output and Request adds a hop.
+  void Refill();
+
+ private:
+  const int32_t window_;
+  const int32_t hop_;
+  std::vector<float> weights_;   // sin²((k - 0.5) π / W) for k = 0 .. W - 1
+  std::vector<float> previous_;  // the last hop taken in (H frames)
+  std::vector<float> analysis_;  // previous hop, then the current one (W frames)
+  std::vector<float> overlap_;   // weighted second half of the last window (H frames)
+  bool primed_ = false;
+  int32_t lastWanted_ = 0;   // what the objects below last asked for
+  int32_t partialHop_ = 0;   // frames of a last shorter hop, 0 when none
+};
+
+}  // namespace fxrack

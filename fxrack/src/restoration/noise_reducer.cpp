@@ -1,0 +1,37 @@
+#include "restoration/noise_reducer.h"
+
+namespace fxrack {
+
+NoiseReducer::NoiseReducer() : SpectralGate(5.0f, false) { Prepare(); }
+
+void NoiseReducer::SetParams(float strength, int32_t slope, int32_t automatic) {
+  strength_ = strength;
+  automatic_ = automatic;
+  if (slope != slope_) {
+    slope_ = slope;
+    Prepare();
+  }
+}
+
+void NoiseReducer::Prepare() {
+  constexpr int32_t kW = kWindowFrames;
+  std::vector<float> profile(2 * kW, kProfileLevel);
+  if (slope_) {
+    for (int32_t k = 1; k <= kW / 2; ++k) {
+      const float level = kProfileLevel * (1.0f - 0.8f * k / (kW / 2));
+      for (int32_t bin : {k, kW - k}) {
+        profile[2 * bin] = level;
+        profile[2 * bin + 1] = level;
+      }
+    }
+  }
+  SetProfile(std::move(profile));
+  ResetStatistics();
+}
+
+double NoiseReducer::TargetStrength(double energyPerProfile) const {
+  const double f = 0.25 * energyPerProfile;
+  return f + 0.09 / (f + 0.3);
+}
+
+}  // namespace fxrack
