@@ -31,7 +31,10 @@ std::optional<int> QualityIndexOf(const std::string& text) {
 
 std::string BitRateList() {
   std::string list;
-  for (const int kbps : kBitRates) list += (list.empty() ? "" : " ") + std::to_string(kbps);
+  for (const int kbps : kBitRates) {
+    if (!list.empty()) list += ' ';
+    list += std::to_string(kbps);
+  }
   return list;
 }
 
@@ -156,9 +159,9 @@ void ResolveBitRates(Options& options) {
 void AddNotes(Options& options) {
   const QualityChoice& q = options.quality;
   if (!q.cbr && q.minBitRate == q.maxBitRate)
-    options.notes.push_back("VBR with equal minimum and maximum bit rate (" +
-                            std::to_string(kBitRates[static_cast<std::size_t>(q.minBitRate)]) +
-                            " kbps) encodes at that constant bit rate; set -b and -B apart for VBR");
+    options.notes.push_back(std::string("VBR with equal minimum and maximum bit rate (")
+                                .append(std::to_string(kBitRates[static_cast<std::size_t>(q.minBitRate)]))
+                                .append(" kbps) encodes at that constant bit rate; set -b and -B apart for VBR"));
   if (!q.cbr && q.minBitRate > q.maxBitRate)
     options.notes.push_back("the VBR minimum bit rate (-b) is above the maximum (-B)");
 }

@@ -26,8 +26,10 @@ std::string ProgressLine(const RunFigures& f, int width) {
   const double fraction =
       f.bytesTotal > 0 ? std::clamp(static_cast<double>(f.bytesDone) / f.bytesTotal, 0.0, 1.0) : 0.0;
   const int filled = static_cast<int>(fraction * kBarCells);
-  std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                     std::string(static_cast<std::size_t>(kBarCells - filled), '-') + "]";
+  std::string line(1, '[');
+  line.append(static_cast<std::size_t>(filled), '#');
+  line.append(static_cast<std::size_t>(kBarCells - filled), '-');
+  line += ']';
   char text[160];
   std::snprintf(text, sizeof text, " %3d%% %d/%d files %.1f/%.1f MB", static_cast<int>(fraction * 100),
                 f.filesDone, f.filesTotal, f.bytesDone / kMegabyte, f.bytesTotal / kMegabyte);
@@ -37,7 +39,7 @@ std::string ProgressLine(const RunFigures& f, int width) {
     line += text;
   }
   if (fraction > 0.005 && f.elapsedSeconds > 0.5)
-    line += " " + Clock(f.elapsedSeconds * (1 - fraction) / fraction) + " left";
+    line.append(" ").append(Clock(f.elapsedSeconds * (1 - fraction) / fraction)).append(" left");
   if (width > 0 && static_cast<int>(line.size()) > width) line.resize(static_cast<std::size_t>(width));
   return line;
 }

@@ -81,8 +81,8 @@ void RemoveFolder(std::string& folder) {
 }
 
 std::string EndText(int status) {
-  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("signal ").append(std::to_string(WTERMSIG(status)));
+  if (WIFEXITED(status)) return std::string("exit status ").append(std::to_string(WEXITSTATUS(status)));
   return "unknown";
 }
 
