@@ -210,3 +210,84 @@ SONABUS_API int32_t MP3GetNumFrames(const char* fileName);
 // 1 done, 0 failed or stopped.
 SONABUS_API int32_t DecodeMP3(const char* mp3FileName, const char* wavFileName,
                               ProgressCallback callback);
+
+// ---- Playback, preview and cross-fade ----
+
+// The output engine (one per process) plays a chain through an audio output device.
+// Device numbers count from 0; -1 is the system's default device.
+// Called on the device's thread with 0 when a buffer could not be queued.
+typedef void (*WaveOutErrorCallback)(int32_t code);
+
+SONABUS_API int32_t WaveOut_GetNumDevices(void);
+// 1 and the device's name (at most 31 characters and a NUL) in `name`, 0 when there is
+// no such device.
+SONABUS_API int32_t WaveOut_GetDeviceName(int32_t device, char* name);
+SONABUS_API int32_t WaveOut_Connect(SonabusHandle source, int32_t device);
+SONABUS_API int32_t WaveOut_Disconnect(void);
+// 1 started; 0 when not connected or not stopped.
+SONABUS_API int32_t WaveOut_Play(void);
+SONABUS_API int32_t WaveOut_Stop(void);
+SONABUS_API int32_t WaveOut_Pause(void);
+SONABUS_API int32_t WaveOut_Resume(void);
+// 0 stopped, 1 paused, 2 playing.
+SONABUS_API int32_t WaveOut_GetState(void);
+// Position played since the device was opened or last reset, in milliseconds (unit 1),
+// frames (2) or bytes (4); 0 for any other unit.
+SONABUS_API uint32_t WaveOut_GetPosition(int32_t unit);
+// Peak of the buffer now sounding, 0..32767.
+SONABUS_API int32_t WaveOut_GetLevelLeft(void);
+SONABUS_API int32_t WaveOut_GetLevelRight(void);
+SONABUS_API int32_t WaveOut_SetErrorCallback(WaveOutErrorCallback callback);
+
+// Plays a WAV file of any format the format conversion can read, mixed at half volume
+// over what is playing (or alone when the engine is stopped). Needs a connected engine.
+SONABUS_API void PreviewStart(const char* fileName);
+// 1 while the preview is sounding, else 0.
+SONABUS_API int32_t PreviewGetState(void);
+// Ends the preview; a chain that was playing goes on without a gap.
+SONABUS_API void PreviewStop(void);
+
+// Plays the `seconds`-second linear cross-fade between the end of `first` and the start
+// of `second` (both CD format) on `device`; 1 playing.
+SONABUS_API int32_t WaveXFade_Preview(const char* first, const char* second, int32_t seconds,
+                                      int32_t device);
+SONABUS_API int32_t WaveXFade_PreviewStop(void);
+
+// ---- Recording and level meters ----
+
+// The recorder (one per process) records CD-format audio into a WAV file, or only
+// measures its level (mode nonzero). The mode goes back to 0 when a recording finishes.
+SONABUS_API int32_t WaveIn_GetNumDevs(void);
+SONABUS_API int32_t WaveIn_GetDeviceName(int32_t device, char* name);
+SONABUS_API int32_t WaveIn_SetMode(int32_t mode);
+// 1 ready; 0 failed, with the reason in WaveIn_GetErrorcode: 1 the WAV file could not be
+// created, 2 no memory for the buffers, 3 the device could not be opened, 4 a buffer could
+// not be prepared, 5 a buffer could not be queued.
+SONABUS_API int32_t WaveIn_Init(int32_t device, const char* fileName);
+SONABUS_API int32_t WaveIn_Start(void);
+// Ends the recording: the file is complete with its sizes when this returns.
+SONABUS_API int32_t WaveIn_Stop(void);
+// 0 when no device is open; else ends the recording as WaveIn_Stop does and returns 1.
+SONABUS_API int32_t WaveIn_Close(void);
+// 0 idle, 1 recording.
+SONABUS_API int32_t WaveIn_GetState(void);
+// Mean absolute sample value of the last recorded buffer, 0..32768.
+SONABUS_API int32_t WaveIn_GetLevelLeft(void);
+SONABUS_API int32_t WaveIn_GetLevelRight(void);
+SONABUS_API int32_t WaveIn_GetErrorcode(void);
+
+// The recording line's peak meter of mixer device `device`: 1 found.
+SONABUS_API int32_t Mixer_Open(int32_t device);
+// Peak of the recording line since the last reading (0..32767); 0 when not open.
+SONABUS_API int32_t Mixer_GetPeak(void);
+// 0 after closing the meter; 5 (an invalid handle) when none was open.
+SONABUS_API int32_t Mixer_Close(void);
+
+// A pass-through object that measures the peaks of its source. The levels are those of
+// the block read 30 reads earlier: the block the output engine is sounding when the
+// meter is the last object of its chain.
+SONABUS_API SonabusHandle Pegelmeter_Create(void);
+SONABUS_API int32_t Pegelmeter_Connect(SonabusHandle h, SonabusHandle source);
+SONABUS_API int32_t Pegelmeter_Destroy(SonabusHandle h);
+SONABUS_API int32_t Pegelmeter_GetLevelL(SonabusHandle h);
+SONABUS_API int32_t Pegelmeter_GetLevelR(SonabusHandle h);

@@ -1,0 +1,50 @@
+// A WAV file of any format opened for conversion: its format chunk and where its data
+// lies, read through a descriptor that stays open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sonabus {
+
+class WaveSource {
+ public:
+  WaveSource() = default;
+  ~WaveSource();
+  WaveSource(const WaveSource&) = delete;
+  WaveSource& operator=(const WaveSource&) = delete;
+
+  // Opens a regular file (never blocking on a FIFO or device) and reads its layout: the
+  // format chunk directly after "WAVE" with 16 to `maxFormatBytes` bytes, other chunks
+  // skipped up to "data", which must fit inside the file.
+  bool Open(const std::string& path, uint32_t maxFormatBytes);
+
+  // The format chunk's body as stored.
+  const std::vector<uint8_t>& format() const { return format_; }
+  uint64_t dataOffset() const { return dataOffset_; }
+  uint32_t dataSize() const { return dataSize_; }
+  // Frames of compressed data from a fact chunk before the data, or -1.
+  int64_t factFrames() const { return factFrames_; }
+  int descriptor() const { return fd_; }
+
+  // Reads exactly `size` bytes of the data chunk from byte `at`; false when they are
+  // not there.
+  bool ReadData(uint64_t at, uint8_t* out, size_t size) const;
+
+ private:
+  bool ReadAt(uint64_t offset, void* out, size_t size) const;
+  bool Parse(uint32_t maxFormatBytes);
+  // Offset of the chunk after one whose body starts at `body`.
+  uint64_t Following(uint64_t body, uint32_t size) const;
+
+  int fd_ = -1;
+  uint64_t fileSize_ = 0;
+  std::vector<uint8_t> format_;
+  uint64_t dataOffset_ = 0;
+  uint32_t dataSize_ = 0;
+  int64_t factFrames_ = -1;
+};
+
+}  // namespace sonabus

@@ -1,0 +1,38 @@
+// The WAV file a recording goes into: written to a temporary beside the file the caller
+// named and put in its place only when the recording ends, so that a failed start never
+// touches a file that was already there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace sonabus {
+
+class RecordingFile {
+ public:
+  RecordingFile() = default;
+  ~RecordingFile() { Discard(); }
+  RecordingFile(const RecordingFile&) = delete;
+  RecordingFile& operator=(const RecordingFile&) = delete;
+
+  // Creates the temporary and writes the CD-format header with zero sizes; false when
+  // the folder is not writable or `target` exists and is not a regular file.
+  bool Create(const std::string& target);
+  bool open() const { return file_ != nullptr; }
+  // Appends sound; false (and nothing more is written) once a write failed.
+  bool Append(const uint8_t* data, size_t bytes);
+  // Cuts the file after `dataBytes` bytes of sound, writes the sizes, closes it and
+  // renames it over the target; false, with the temporary removed, on any failure.
+  bool Commit(uint64_t dataBytes);
+  // Removes the temporary; the target stays as it was.
+  void Discard();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string temporary_;
+  std::string target_;
+};
+
+}  // namespace sonabus
