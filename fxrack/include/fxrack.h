@@ -155,6 +155,32 @@ FXRACK_API int32_t ADSR_SetParam(FxrackHandle adsr, float peak, float sustain, f
                                  float decay, float release, int32_t period);
 FXRACK_API int32_t ADSR_Destroy(FxrackHandle adsr);
 
+// Depth in ms (2; clamped to 0.1 .. 20), feedback (0.8), LFO rate in Hz (0.5), mix (0.7).
+FXRACK_API int32_t Flanger_SetParam(FxrackHandle flanger, float depthMs, float feedback,
+                                    float rate, float mix);
+FXRACK_API int32_t Flanger_Destroy(FxrackHandle flanger);
+
+// Depth in ms (20; clamped to 0.1 .. 80), LFO rate in Hz (0.5), mix (0.7).
+FXRACK_API int32_t Chorus_SetParam(FxrackHandle chorus, float depthMs, float rate, float mix);
+FXRACK_API int32_t Chorus_Destroy(FxrackHandle chorus);
+
+// Delay in frames (22050; used within 0 .. 88200), mix (0.5), feedback (0.9).
+FXRACK_API int32_t Delay_SetParam(FxrackHandle delay, int32_t delayFrames, float mix,
+                                  float feedback);
+FXRACK_API int32_t Delay_Destroy(FxrackHandle delay);
+
+// Delay in frames, mix and feedback of the left, then of the right channel.
+FXRACK_API int32_t StereoDelay_SetParam(FxrackHandle stereoDelay, int32_t leftFrames,
+                                        float leftMix, float leftFeedback,
+                                        int32_t rightFrames, float rightMix,
+                                        float rightFeedback);
+FXRACK_API int32_t StereoDelay_Destroy(FxrackHandle stereoDelay);
+
+// Reverb time in ms, dry level, wet level. Blocks pass untouched until a nonzero reverb
+// time is set; a new reverb time clears the reverberation.
+FXRACK_API int32_t Hall_SetParam(FxrackHandle hall, int32_t reverbMs, float dry, float wet);
+FXRACK_API int32_t Hall_Destroy(FxrackHandle hall);
+
 // ---- Restoration filters ----------------------------------------------------------
 // They work on half-overlapping windows and delay the flow by one hop (Declick 4096
 // frames, Decrackle and Denoise 2048); until their pipeline is filled they ask for one

@@ -10,6 +10,11 @@
 
 // Effects
 #include "effects/auto_panner.h"
+#include "effects/chorus.h"
+#include "effects/delay.h"
+#include "effects/flanger.h"
+#include "effects/hall.h"
+#include "effects/stereo_delay.h"
 #include "effects/distortion.h"
 #include "effects/envelope.h"
 #include "effects/master_volume.h"
@@ -48,17 +53,17 @@ constexpr std::array kKinds = {
     ObjectKind{9, "Tremolo", &Make<Tremolo>},
     ObjectKind{10, "Distortion", &Make<Distortion>},
     ObjectKind{11, "QuickPitch", &Make<Varispeed>},
-    ObjectKind{12, "Flanger", nullptr},
-    ObjectKind{13, "Chorus", nullptr},
+    ObjectKind{12, "Flanger", &Make<Flanger>},
+    ObjectKind{13, "Chorus", &Make<Chorus>},
     ObjectKind{17, "EQSet", nullptr},
     ObjectKind{18, "MasterVolume", &Make<MasterVolume>},
     ObjectKind{20, "ADSR", &Make<Envelope>},
-    ObjectKind{21, "Delay", nullptr},
-    ObjectKind{22, "Hall", nullptr},
+    ObjectKind{21, "Delay", &Make<Delay>},
+    ObjectKind{22, "Hall", &Make<Hall>},
     ObjectKind{24, "Spatial", &Make<StereoWidth>},
     ObjectKind{25, "Limiter", nullptr},
     ObjectKind{26, "Compander", nullptr},
-    ObjectKind{27, "StereoDelay", nullptr},
+    ObjectKind{27, "StereoDelay", &Make<StereoDelay>},
     ObjectKind{28, "Panner", &Make<AutoPanner>},
     ObjectKind{29, "AutoWah", nullptr},
     ObjectKind{30, "C32BandEQ", nullptr},

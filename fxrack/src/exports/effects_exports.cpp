@@ -1,5 +1,10 @@
 // Exports of the effects: setters, getters and destroy functions.
 #include "effects/auto_panner.h"
+#include "effects/chorus.h"
+#include "effects/delay.h"
+#include "effects/flanger.h"
+#include "effects/hall.h"
+#include "effects/stereo_delay.h"
 #include "effects/distortion.h"
 #include "effects/envelope.h"
 #include "effects/master_volume.h"
@@ -62,3 +67,34 @@ FXRACK_API int32_t ADSR_SetParam(FxrackHandle h, float peak, float sustain, floa
   });
 }
 FXRACK_API int32_t ADSR_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t Flanger_SetParam(FxrackHandle h, float depthMs, float feedback, float rate,
+                                    float mix) {
+  return With<Flanger>(h, [&](Flanger& flanger) { flanger.SetParam(depthMs, feedback, rate, mix); });
+}
+FXRACK_API int32_t Flanger_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t Chorus_SetParam(FxrackHandle h, float depthMs, float rate, float mix) {
+  return With<Chorus>(h, [&](Chorus& chorus) { chorus.SetParam(depthMs, rate, mix); });
+}
+FXRACK_API int32_t Chorus_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t Delay_SetParam(FxrackHandle h, int32_t delayFrames, float mix,
+                                  float feedback) {
+  return With<Delay>(h, [&](Delay& delay) { delay.SetParam(delayFrames, mix, feedback); });
+}
+FXRACK_API int32_t Delay_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t StereoDelay_SetParam(FxrackHandle h, int32_t leftFrames, float leftMix,
+                                        float leftFeedback, int32_t rightFrames,
+                                        float rightMix, float rightFeedback) {
+  return With<StereoDelay>(h, [&](StereoDelay& delay) {
+    delay.SetParam(leftFrames, leftMix, leftFeedback, rightFrames, rightMix, rightFeedback);
+  });
+}
+FXRACK_API int32_t StereoDelay_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t Hall_SetParam(FxrackHandle h, int32_t reverbMs, float dry, float wet) {
+  return With<Hall>(h, [&](Hall& hall) { hall.SetParam(reverbMs, dry, wet); });
+}
+FXRACK_API int32_t Hall_Destroy(FxrackHandle h) { return DestroyObject(h); }

@@ -1,0 +1,51 @@
+#include "effects/flanger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "dsp/primitives.h"
+#include "effects/modulated_delay.h"
+
+namespace fxrack {
+
+Flanger::Flanger() : memory_(kMemoryFloats, 0.0f) {}
+
+void Flanger::SetParam(float depthMs, float feedback, float rate, float mix) {
+  depthMs_ = std::isnan(depthMs) ? 0.1f : std::clamp(depthMs, 0.1f, 20.0f);
+  feedback_ = feedback;
+  rate_ = rate;
+  mix_ = mix;
+}
+
+int32_t Flanger::Process(int32_t frames, float* buffer) {
+  if (!next()) return 0;
+  const int64_t span = SweepSpan(depthMs_);
+  const int64_t used = span + kTapOffset;  // floats of the memory in use
+  const float feedback = feedback_;
+  const float rate = rate_;
+  const float mix = mix_;
+  float* memory = memory_.data();
+  for (int32_t i = 0; i < frames; ++i) {
+    const double phi = SweepPhase(counter_++, rate);
+    const int64_t leftTap =
+        ((SweepTap(std::sin(phi), span, kTapOffset, used) & ~int64_t{1}) + write_) % used;
+    const int64_t rightTap =
+        ((SweepTap(std::sin(phi + std::numbers::pi / 2), span, kTapOffset, used) | 1) +
+         write_) % used;
+    const float delayedLeft = memory[leftTap];
+    const float delayedRight = memory[rightTap];
+    float& left = buffer[2 * i];
+    float& right = buffer[2 * i + 1];
+    memory[write_] = delayedLeft * feedback + left;
+    memory[write_ + 1] = delayedRight * feedback + right;
+    left = delayedLeft * mix + left;
+    right = delayedRight * mix + right;
+    write_ -= 2;
+    if (write_ < 0) write_ = (used - 2) & ~int64_t{1};
+  }
+  dsp::Clip(buffer, 2 * static_cast<size_t>(std::max(frames, 0)));
+  return PassOn(frames, buffer);
+}
+
+}  // namespace fxrack
