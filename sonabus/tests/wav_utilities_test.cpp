@@ -250,10 +250,11 @@ TEST_F(WavUtilityTest, NormalizeLeavesSilentFullScaleAndStoppedFilesAlone) {
   EXPECT_FALSE(fs::exists(quiet + "0"));
 
   EXPECT_EQ(NormalizeWave(Path("missing.wav").c_str(), nullptr), 0);
-  // A temporary that cannot be created: the file stays and nothing is left behind.
+  // A neighbour with the name a fixed temporary would take is not touched.
   fs::create_directory(quiet + "0");
-  EXPECT_EQ(NormalizeWave(quiet.c_str(), nullptr), 0);
-  EXPECT_EQ(ReadFileBytes(quiet), before);
+  EXPECT_EQ(NormalizeWave(quiet.c_str(), nullptr), 1);
+  EXPECT_NE(ReadFileBytes(quiet), before);
+  EXPECT_TRUE(fs::is_directory(quiet + "0"));
 }
 
 TEST_F(WavUtilityTest, DrawWaveHandsSixteenPointsPerColumnToThePolyline) {

@@ -40,9 +40,15 @@ ChildOutcome Run(const std::function<void()>& setUp, const std::function<int()>&
   const pid_t pid = fork();
   if (pid < 0) return ChildOutcome{};
   if (pid == 0) {
-    setUp();
-    // _exit: the child must not run the test framework's or the sanitizers' exit work.
-    _exit(body() & 0xff);
+    // _exit: the child must never return into the test framework, nor run its or the
+    // sanitizers' exit work; an exception ends it with a code of its own.
+    int code = kChildThrew;
+    try {
+      setUp();
+      code = body() & 0xff;
+    } catch (...) {
+    }
+    _exit(code);
   }
   return Wait(pid, timeoutSeconds);
 }

@@ -1,6 +1,8 @@
 #include "fileio/write.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <unistd.h>
 
@@ -64,6 +66,31 @@ long long ReadUpToAt(int fd, void* data, size_t size, long long offset) {
     total += got;
   }
   return total;
+}
+
+bool CopyRange(int fromFd, long long offset, long long length, std::FILE* to) {
+  if (length < 0) return false;
+  constexpr size_t kPiece = 1 << 20;
+  std::vector<char> buffer(static_cast<size_t>(std::min<long long>(length, kPiece)));
+  while (length > 0) {
+    const size_t piece = static_cast<size_t>(std::min<long long>(length, kPiece));
+    if (!ReadAllAt(fromFd, buffer.data(), piece, offset) || !WriteAll(to, buffer.data(), piece)) {
+      return false;
+    }
+    offset += static_cast<long long>(piece);
+    length -= static_cast<long long>(piece);
+  }
+  return true;
+}
+
+bool WriteZeros(std::FILE* to, unsigned long long count) {
+  static const char kZeros[1 << 16] = {};
+  while (count > 0) {
+    const size_t piece = static_cast<size_t>(std::min<unsigned long long>(count, sizeof kZeros));
+    if (!WriteAll(to, kZeros, piece)) return false;
+    count -= piece;
+  }
+  return true;
 }
 
 bool CloseChecked(StdioFile& file) {

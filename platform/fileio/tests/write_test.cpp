@@ -100,6 +100,31 @@ TEST(CheckedWrite, FileSizeLimitFailsTheWriteInsteadOfCuttingItShort) {
   EXPECT_LE(fs::file_size(target), 4096u);
 }
 
+TEST(CheckedWrite, CopyRangeAndZeros) {
+  testsupport::TempDir dir;
+  testsupport::Bytes source(3 << 20);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7);
+  testsupport::WriteFileBytes(dir / "in.bin", source);
+  fileio::UniqueFd in = fileio::OpenRegularFd((dir / "in.bin").string());
+  ASSERT_TRUE(in);
+  fileio::StdioFile out(std::fopen((dir / "out.bin").c_str(), "wb"));
+  ASSERT_TRUE(out);
+  // More than one piece, from an offset, then zeros.
+  EXPECT_TRUE(fileio::CopyRange(in.get(), 5, (2 << 20) + 3, out.get()));
+  EXPECT_TRUE(fileio::WriteZeros(out.get(), 70000));
+  EXPECT_FALSE(fileio::CopyRange(in.get(), source.size() - 2, 3, out.get()))
+      << "a copy past the end of the source must fail";
+  ASSERT_TRUE(fileio::CloseChecked(out));
+  testsupport::Bytes expected(source.begin() + 5, source.begin() + 5 + (2 << 20) + 3);
+  expected.resize(expected.size() + 70000, 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "out.bin"), expected);
+
+  fileio::StdioFile full(std::fopen("/dev/full", "wb"));
+  ASSERT_TRUE(full);
+  EXPECT_FALSE(fileio::CopyRange(in.get(), 0, source.size(), full.get()));
+  EXPECT_FALSE(fileio::WriteZeros(full.get(), 1 << 20));
+}
+
 TEST(CheckedWrite, ClosingNothingIsAFailure) {
   fileio::StdioFile none;
   EXPECT_FALSE(fileio::CloseChecked(none));

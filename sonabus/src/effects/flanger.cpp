@@ -59,7 +59,7 @@ uint32_t Flanger::Read(uint8_t* buffer, uint32_t bytes) {
   const double dry = dryLevel.get() * 0.01, wet = wetLevel.get() * 0.01;
   const double depthBytes = sweepDepth.get() * kBytesPerTenthMs;
   const double fb = feedback.get() * (1.0 / 70);
-  const double radiansPerFrame = appliedRate_ * 2 * std::numbers::pi / 441000;
+  const double radiansPerFrame = static_cast<double>(appliedRate_) * 2 * std::numbers::pi / 441000;
   const uint32_t frames = bytes / kBytesPerFrame;
   for (uint32_t j = 0; j < frames; ++j) {
     const uint32_t offset = j * kBytesPerFrame;

@@ -68,7 +68,8 @@ SONABUS_API int32_t WaveStream_SetEndPos(uint32_t frames) {
   return 1;
 }
 SONABUS_API int32_t WaveStream_Start(ProgressCallback callback) {
-  return g_streamWriter.Start(callback) == StreamWriter::Result::NotReady ? 0 : 1;
+  const StreamWriter::Result result = g_streamWriter.Start(callback);
+  return result == StreamWriter::Result::NotReady || result == StreamWriter::Result::Failed ? 0 : 1;
 }
 SONABUS_API int32_t WaveStream_Cancel(void) {
   g_streamWriter.Cancel();

@@ -5,8 +5,8 @@
 
 namespace sonabus {
 
-// Truncates or extends (with zero bytes) the file; false only when it cannot be opened
-// for update.
+// Truncates or extends (with zero bytes) a regular file in place; false when it cannot be
+// opened for update or its length cannot be set.
 bool Resize(const char* fileName, int32_t newSize);
 
 }  // namespace sonabus

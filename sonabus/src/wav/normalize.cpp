@@ -1,6 +1,4 @@
-#include <filesystem>
-#include <string>
-#include <system_error>
+#include <algorithm>
 #include <vector>
 
 #include "core/cd_format.h"
@@ -42,7 +40,6 @@ uint32_t TrailingSilentFrames(WaveFile& wave, uint32_t start, uint32_t end) {
 }  // namespace
 
 bool Normalize(const char* fileName, ProgressCallback callback) {
-  const std::string temporary = std::string(fileName ? fileName : "") + "0";
   int32_t gain = 0;
   StreamWriter::Result rendered = StreamWriter::Result::NotReady;
   {
@@ -64,20 +61,15 @@ bool Normalize(const char* fileName, ProgressCallback callback) {
     volume.Connect(&wave);
     gain = 32767000 / scan.peak;
     volume.gain.set(gain);
+    // The render goes to a temporary beside the file that replaces it only when
+    // complete: a failed or stopped render leaves the file as it was.
     StreamWriter writer;
-    if (writer.Init(&volume, temporary.c_str())) rendered = writer.Start(g_peakCallback);
+    if (writer.Init(&volume, fileName, StreamWriter::Target::kReplaceInPlace)) {
+      rendered = writer.Start(g_peakCallback);
+    }
   }
-  std::error_code ignored;
-  if (rendered != StreamWriter::Result::Finished) {
-    // A failed or stopped render leaves the file as it was.
-    std::filesystem::remove(temporary, ignored);
-    return rendered == StreamWriter::Result::StoppedByCallback;
-  }
-  std::error_code copied;
-  std::filesystem::copy_file(temporary, fileName, std::filesystem::copy_options::overwrite_existing,
-                             copied);
-  std::filesystem::remove(temporary, ignored);
-  return !copied;
+  return rendered == StreamWriter::Result::Finished ||
+         rendered == StreamWriter::Result::StoppedByCallback;
 }
 
 }  // namespace sonabus

@@ -3,29 +3,41 @@
 #include <algorithm>
 
 #include "core/cd_format.h"
+#include "fileio/write.h"
 #include "wav/wav_header.h"
+#include "wav/wave_file.h"
 
 namespace sonabus {
 
-bool StreamWriter::Init(SampleSource* source, const char* fileName) {
-  if (!source) return false;
+bool StreamWriter::Init(SampleSource* source, const char* fileName, Target target) {
+  Release();
+  if (!source || fileName == nullptr || *fileName == 0) return false;
+  // Rendering a chain into the file it reads from would destroy the file.
+  if (target == Target::kNewFile && IsLoadedByAWaveFile(fileName)) return false;
+  auto output = std::make_unique<fileio::ReplacementFile>();
+  if (!output->Open(fileName)) return false;
+  if (!WriteCanonicalHeader(output->file())) return false;
   source_ = source;
-  file_ = OpenFile(fileName, "wb");
-  if (!file_) return false;
+  output_ = std::move(output);
+  target_ = target;
   buffer_.assign(kSinkBlockBytes, 0);
-  if (!WriteCanonicalHeader(file_.get())) {
-    file_.reset();
-    return false;
-  }
   endBytes_ = 0;
   cancel_.store(0);
   callback_ = nullptr;
   return true;
 }
 
+void StreamWriter::Release() {
+  output_.reset();  // removes a temporary that was not put in place
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  source_ = nullptr;
+  callback_ = nullptr;
+}
+
 StreamWriter::Result StreamWriter::Start(ProgressCallback callback) {
   if (callback) callback_ = callback;
-  if (!file_ || !source_) return Result::NotReady;
+  if (!output_ || !source_) return Result::NotReady;
   Result result = Result::Finished;
   source_->Rewind();
   uint64_t total = 0;
@@ -36,7 +48,10 @@ StreamWriter::Result StreamWriter::Start(ProgressCallback callback) {
       write = endBytes_ - std::min(total, endBytes_);
       cancel_.store(1);
     }
-    std::fwrite(buffer_.data(), 1, static_cast<size_t>(write), file_.get());
+    if (!fileio::WriteAll(output_->file(), buffer_.data(), static_cast<size_t>(write))) {
+      result = Result::Failed;
+      break;
+    }
     total += write;
     if (callback_ && callback_(static_cast<int32_t>(total / kBytesPerFrame)) != 0) {
       result = Result::StoppedByCallback;
@@ -44,12 +59,12 @@ StreamWriter::Result StreamWriter::Start(ProgressCallback callback) {
     }
     if (got != kSinkBlockBytes || cancel_.load()) break;
   }
-  FixCanonicalSizes(file_.get());
-  file_.reset();
-  buffer_.clear();
-  buffer_.shrink_to_fit();
-  source_ = nullptr;
-  callback_ = nullptr;
+  const bool keep = result == Result::Finished ||
+                    (result == Result::StoppedByCallback && target_ == Target::kNewFile);
+  if (keep && !(WriteCanonicalSizes(output_->file(), total) && output_->Commit())) {
+    result = Result::Failed;
+  }
+  Release();
   return result;
 }
 

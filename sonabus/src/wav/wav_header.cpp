@@ -1,9 +1,10 @@
 #include "wav/wav_header.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/cd_format.h"
-#include "wav/file_handle.h"
+#include "fileio/write.h"
 
 namespace sonabus {
 
@@ -36,22 +37,21 @@ bool WriteCanonicalHeader(std::FILE* f) {
   Put16(p, kBitsPerSample);
   PutId(p, "data");
   Put32(p, 0);
-  return std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  return fileio::WriteAll(f, header, sizeof header);
 }
 
-void PutU32At(std::FILE* f, long long offset, uint32_t value) {
+bool PutU32At(std::FILE* f, long long offset, uint32_t value) {
   uint8_t b[4];
   uint8_t* p = b;
   Put32(p, value);
-  fseeko(f, offset, SEEK_SET);
-  std::fwrite(b, 1, 4, f);
+  return fseeko(f, offset, SEEK_SET) == 0 && fileio::WriteAll(f, b, 4);
 }
 
-void FixCanonicalSizes(std::FILE* f) {
-  std::fflush(f);
-  const long long size = FileSize(f);
-  PutU32At(f, 4, static_cast<uint32_t>(size - 8));
-  PutU32At(f, 40, static_cast<uint32_t>(size - kCanonicalHeaderBytes));
+bool WriteCanonicalSizes(std::FILE* f, uint64_t dataBytes) {
+  // The size fields are 32 bits; a longer render keeps the largest size they hold.
+  const uint32_t data = static_cast<uint32_t>(
+      std::min<uint64_t>(dataBytes, UINT32_MAX - (kCanonicalHeaderBytes - 8)));
+  return PutU32At(f, 4, data + (kCanonicalHeaderBytes - 8)) && PutU32At(f, 40, data);
 }
 
 }  // namespace sonabus

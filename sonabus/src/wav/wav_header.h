@@ -8,9 +8,10 @@ namespace sonabus {
 
 // Writes "RIFF" 0 "WAVEfmt " 16 <CD-format PCM> "data" 0 at the current position.
 bool WriteCanonicalHeader(std::FILE* f);
-// Writes file size - 8 at offset 4 and file size - 44 at offset 40.
-void FixCanonicalSizes(std::FILE* f);
-// Writes a 32-bit little-endian value at an offset.
-void PutU32At(std::FILE* f, long long offset, uint32_t value);
+// Writes the sizes of a canonical file holding `dataBytes` of samples at offsets 4 and
+// 40; false when a write failed.
+bool WriteCanonicalSizes(std::FILE* f, uint64_t dataBytes);
+// Writes a 32-bit little-endian value at an offset; false when the write failed.
+bool PutU32At(std::FILE* f, long long offset, uint32_t value);
 
 }  // namespace sonabus

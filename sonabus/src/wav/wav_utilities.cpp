@@ -1,8 +1,11 @@
 #include "wav/wav_utilities.h"
 
+#include <algorithm>
 #include <cmath>
-#include <unistd.h>
 
+#include "fileio/open.h"
+#include "fileio/replace.h"
+#include "fileio/write.h"
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 #include "wav/wav_header.h"
@@ -11,19 +14,55 @@
 namespace sonabus {
 
 namespace {
-// Silence is appended in pieces of this size rather than in one block of the whole length.
-constexpr size_t kSilencePiece = 1 << 16;
 
-// Re-states the RIFF size and the data size after the file length changed; the data
-// chunk is taken to be the last chunk.
-bool FixSizesAfterLengthChange(const char* fileName, uint32_t dataOffset) {
-  FileHandle f = OpenFile(fileName, "r+b");
-  if (!f) return false;
-  const long long size = FileSize(f.get());
-  PutU32At(f.get(), 4, static_cast<uint32_t>(size - 8));
-  PutU32At(f.get(), dataOffset - 4, static_cast<uint32_t>(size - dataOffset));
-  return true;
+// Rewrites a CD-format WAV file with its data chunk lengthened by zeros or shortened by
+// `change` bytes. Every byte before the data and every chunk after it stays as it was
+// (moved to follow the new data), the sizes are re-stated, and the new file replaces
+// the old one only when complete.
+bool ChangeDataLength(const char* fileName, int64_t change) {
+  uint64_t dataOffset = 0;
+  uint64_t dataSize = 0;
+  {
+    WaveFile wave;
+    if (!wave.Load(fileName)) return false;
+    dataOffset = wave.dataOffset();
+    dataSize = wave.dataSize();
+  }
+  const fileio::UniqueFd in = fileio::OpenRegularFd(fileName);
+  if (!in) return false;
+  const long long fileSize = fileio::FileSize(in.get());
+  if (fileSize < 0 || dataOffset + dataSize > static_cast<uint64_t>(fileSize)) return false;
+  // What follows the data starts after its pad byte, when it has one.
+  uint64_t tail = dataOffset + dataSize;
+  uint8_t pad = 1;
+  if (dataSize % 2 != 0 && fileio::ReadAllAt(in.get(), &pad, 1, static_cast<long long>(tail)) &&
+      pad == 0) {
+    ++tail;
+  }
+  const uint64_t following = static_cast<uint64_t>(fileSize) - tail;
+  // Never cut into the header or the chunks that follow the data.
+  if (change < 0 && static_cast<uint64_t>(-change) > dataSize) return false;
+  const uint64_t newData = dataSize + static_cast<uint64_t>(change);
+  const uint64_t newSize = dataOffset + newData + newData % 2 + following;
+  // The size fields are 32 bits: a result they cannot describe is refused unchanged.
+  if (newSize - 8 > UINT32_MAX || newData > UINT32_MAX) return false;
+
+  fileio::ReplacementFile out;
+  if (!out.Open(fileName)) return false;
+  std::FILE* f = out.file();
+  const uint8_t zero = 0;
+  const bool written =
+      fileio::CopyRange(in.get(), 0, static_cast<long long>(dataOffset), f) &&
+      fileio::CopyRange(in.get(), static_cast<long long>(dataOffset),
+                        static_cast<long long>(std::min(dataSize, newData)), f) &&
+      fileio::WriteZeros(f, newData > dataSize ? newData - dataSize : 0) &&
+      (newData % 2 == 0 || fileio::WriteAll(f, &zero, 1)) &&
+      fileio::CopyRange(in.get(), static_cast<long long>(tail), static_cast<long long>(following), f) &&
+      PutU32At(f, 4, static_cast<uint32_t>(newSize - 8)) &&
+      PutU32At(f, static_cast<long long>(dataOffset) - 4, static_cast<uint32_t>(newData));
+  return written && out.Commit();
 }
+
 }  // namespace
 
 WAVEFORMATEX ReadWavFormat(const char* fileName) {
@@ -35,9 +74,8 @@ WAVEFORMATEX ReadWavFormat(const char* fileName) {
 int32_t WavLengthMs(const char* fileName) {
   WAVEFORMATEX format = ReadWavFormat(fileName);
   if (format.nAvgBytesPerSec == 0) return 0;
-  FileHandle f = OpenFile(fileName, "rb");
-  if (!f) return 0;
-  const long long size = FileSize(f.get());
+  const fileio::UniqueFd f = fileio::OpenRegularFd(fileName ? fileName : "");
+  const long long size = fileio::FileSize(f.get());
   if (size < 0) return 0;
   // The factor is the float nearest 0.001; the division is done in double.
   const double bytesPerMs = format.nAvgBytesPerSec * static_cast<double>(0.001f);
@@ -45,44 +83,11 @@ int32_t WavLengthMs(const char* fileName) {
 }
 
 bool AppendSilence(const char* fileName, uint32_t seconds) {
-  uint32_t dataOffset = 0;
-  {
-    WaveFile wave;
-    if (!wave.Load(fileName)) return false;
-    dataOffset = wave.dataOffset();
-  }
-  uint64_t remaining = uint64_t{seconds} * kBytesPerSecond;
-  {
-    FileHandle f = OpenFile(fileName, "ab");
-    if (!f) return false;
-    // The size fields are 32 bits: a result they cannot describe is refused unchanged.
-    if (FileSize(f.get()) + remaining > UINT32_MAX) return false;
-    static const uint8_t kZeros[kSilencePiece] = {};
-    while (remaining > 0) {
-      const size_t piece = remaining < kSilencePiece ? remaining : kSilencePiece;
-      if (std::fwrite(kZeros, 1, piece, f.get()) != piece) return false;
-      remaining -= piece;
-    }
-  }
-  return FixSizesAfterLengthChange(fileName, dataOffset);
+  return ChangeDataLength(fileName, static_cast<int64_t>(seconds) * kBytesPerSecond);
 }
 
 bool RemoveEnd(const char* fileName, uint32_t seconds) {
-  uint32_t dataOffset = 0;
-  {
-    WaveFile wave;
-    if (!wave.Load(fileName)) return false;
-    dataOffset = wave.dataOffset();
-  }
-  FileHandle f = OpenFile(fileName, "r+b");
-  if (!f) return false;
-  const long long size = FileSize(f.get());
-  const long long cut = static_cast<long long>(seconds) * kBytesPerSecond;
-  // Never cut into the header: more seconds than the file holds after it are refused.
-  if (size < 0 || cut > size - dataOffset) return false;
-  if (ftruncate(fileno(f.get()), size - cut) != 0) return false;
-  f.reset();
-  return FixSizesAfterLengthChange(fileName, dataOffset);
+  return ChangeDataLength(fileName, -static_cast<int64_t>(seconds) * kBytesPerSecond);
 }
 
 int32_t AmplitudeToTenthDb(int32_t amplitude) {

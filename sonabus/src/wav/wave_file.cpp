@@ -1,8 +1,16 @@
 #include "wav/wave_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <mutex>
 #include <new>
+
+#include "fileio/open.h"
+#include "fileio/riff.h"
+#include "fileio/write.h"
 
 #include "core/cd_format.h"
 
@@ -11,24 +19,48 @@ namespace sonabus {
 namespace {
 constexpr uint32_t kMinFmtBytes = 16;
 
-bool ReadId(std::FILE* f, char id[4]) { return std::fread(id, 1, 4, f) == 4; }
+// The files WaveFile objects of this process have loaded, by device and inode, so that
+// no render writes over a file a chain is reading.
+// (A type of this file only, so that no container instantiation is exported.)
+struct LoadedFile {
+  std::pair<dev_t, ino_t> identity;
+};
+std::mutex g_loadedMutex;
+std::vector<LoadedFile> g_loadedFiles;
 
-bool ReadU32(std::FILE* f, uint32_t& v) {
-  uint8_t b[4];
-  if (std::fread(b, 1, 4, f) != 4) return false;
-  v = b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t{b[3]} << 24);
-  return true;
+auto FindLoaded(const std::pair<dev_t, ino_t>& identity) {
+  return std::find_if(g_loadedFiles.begin(), g_loadedFiles.end(),
+                      [&](const LoadedFile& f) { return f.identity == identity; });
 }
 
-bool Is(const char id[4], const char* want) { return std::memcmp(id, want, 4) == 0; }
+std::optional<std::pair<dev_t, ino_t>> IdentityOf(std::FILE* f) {
+  struct stat info {};
+  if (f == nullptr || fstat(fileno(f), &info) != 0) return std::nullopt;
+  return std::make_pair(info.st_dev, info.st_ino);
+}
 }  // namespace
+
+bool IsLoadedByAWaveFile(const char* fileName) {
+  struct stat info {};
+  if (fileName == nullptr || stat(fileName, &info) != 0) return false;
+  const std::lock_guard<std::mutex> lock(g_loadedMutex);
+  return FindLoaded({info.st_dev, info.st_ino}) != g_loadedFiles.end();
+}
 
 bool IsCdFormat(const WAVEFORMATEX& f) {
   return f.wFormatTag == 1 && f.nChannels == kChannels && f.wBitsPerSample == kBitsPerSample &&
          f.nSamplesPerSec == kSampleRate;
 }
 
+WaveFile::~WaveFile() { Unload(); }
+
 void WaveFile::Unload() {
+  if (identity_) {
+    const std::lock_guard<std::mutex> lock(g_loadedMutex);
+    const auto it = FindLoaded(*identity_);
+    if (it != g_loadedFiles.end()) g_loadedFiles.erase(it);
+    identity_.reset();
+  }
   file_.reset();
   preloadData_.clear();
   preloadData_.shrink_to_fit();
@@ -37,40 +69,54 @@ void WaveFile::Unload() {
 
 bool WaveFile::Load(const char* fileName) {
   Unload();
-  file_ = OpenFile(fileName, "rb");
+  // Only a regular file: a FIFO or a device would block the open or never end.
+  if (fileName == nullptr || *fileName == 0) return false;
+  file_.reset(fileio::OpenRegularFile(fileName).release());
   if (!file_) return false;
   if (!Parse()) {
     Unload();
     return false;
+  }
+  identity_ = IdentityOf(file_.get());
+  if (identity_) {
+    const std::lock_guard<std::mutex> lock(g_loadedMutex);
+    g_loadedFiles.push_back({*identity_});
   }
   return true;
 }
 
 bool WaveFile::Parse() {
   std::FILE* f = file_.get();
-  const long long fileSize = FileSize(f);
+  const int fd = fileno(f);
+  const long long fileSize = fileio::FileSize(fd);
   if (fileSize < 0) return false;
-  char id[4];
-  uint32_t size = 0;
-  if (!ReadId(f, id) || !Is(id, "RIFF") || !ReadU32(f, size)) return false;
-  if (!ReadId(f, id) || !Is(id, "WAVE")) return false;
-  if (!ReadId(f, id) || !Is(id, "fmt ") || !ReadU32(f, size) || size < kMinFmtBytes) return false;
-  // A format chunk that claims more than the file holds is refused before allocating.
-  if (ftello(f) + static_cast<long long>(size) > fileSize) return false;
-  std::vector<uint8_t> fmt(size);
-  if (std::fread(fmt.data(), 1, size, f) != size) return false;
+  fileio::RiffWalker walker = fileio::RiffWalker::OverFile(fd);
+  std::array<char, 4> form{};
+  if (!walker.ReadRiffHeader(&form, nullptr) || std::memcmp(form.data(), "WAVE", 4) != 0) {
+    return false;
+  }
+  // The format chunk must come first; one that claims more than the file holds is
+  // refused before allocating.
+  fileio::RiffChunk chunk;
+  if (!walker.Next(&chunk) || !chunk.Is("fmt ") || chunk.size < kMinFmtBytes) return false;
+  if (chunk.bodyEnd() > static_cast<uint64_t>(fileSize)) return false;
+  std::vector<uint8_t> fmt(chunk.size);
+  if (!fileio::ReadAllAt(fd, fmt.data(), fmt.size(), static_cast<long long>(chunk.bodyOffset))) {
+    return false;
+  }
   fmtChunk_ = std::move(fmt);
   format_ = WAVEFORMATEX{};
   std::memcpy(&format_, fmtChunk_.data(), std::min<size_t>(fmtChunk_.size(), sizeof format_));
 
   for (;;) {
-    if (!ReadId(f, id) || !ReadU32(f, size)) return false;
-    if (Is(id, "data")) break;
-    if (ftello(f) + static_cast<long long>(size) > fileSize) return false;
-    if (fseeko(f, size, SEEK_CUR) != 0) return false;
+    if (!walker.Next(&chunk)) return false;
+    if (chunk.Is("data")) break;
+    if (chunk.bodyEnd() > static_cast<uint64_t>(fileSize)) return false;
   }
-  const long long offset = ftello(f);
-  if (offset < 0 || offset + static_cast<long long>(size) > fileSize) return false;
+  const uint64_t offset = chunk.bodyOffset;
+  const uint32_t size = chunk.size;
+  if (offset + size > static_cast<uint64_t>(fileSize) || offset > UINT32_MAX) return false;
+  if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
   if (!IsCdFormat(format_)) return false;
   dataOffset_ = static_cast<uint32_t>(offset);
   dataSize_ = size;

@@ -2,7 +2,11 @@
 // copy of its data chunk held in memory, between a start and an end frame, looping.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/param.h"
@@ -14,6 +18,11 @@ namespace sonabus {
 
 class WaveFile : public SampleSource {
  public:
+  WaveFile() = default;
+  ~WaveFile() override;
+  WaveFile(const WaveFile&) = delete;
+  WaveFile& operator=(const WaveFile&) = delete;
+
   bool Load(const char* fileName);
   void SetParam(uint32_t startFrame, uint32_t endFrame, uint32_t loop);
   void SetPreload(uint32_t flag) { preload_ = flag; }
@@ -51,7 +60,11 @@ class WaveFile : public SampleSource {
   bool havePreloadData_ = false;
   WAVEFORMATEX format_{};
   std::vector<uint8_t> fmtChunk_;
+  std::optional<std::pair<dev_t, ino_t>> identity_;  // of the loaded file
 };
+
+// True when a WaveFile of this process has the named file loaded (whatever the spelling).
+bool IsLoadedByAWaveFile(const char* fileName);
 
 // True for PCM, 2 channels, 16 bits, 44100 Hz.
 bool IsCdFormat(const WAVEFORMATEX& format);

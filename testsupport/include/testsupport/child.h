@@ -16,6 +16,9 @@ struct ChildOutcome {
   bool ExitedWith(int code) const { return finished && exited && exitCode == code; }
 };
 
+// The exit code of a child whose body threw an exception.
+constexpr int kChildThrew = 126;
+
 // Runs `body` in a forked child, its result as the exit code, and waits at most `timeoutSeconds`.
 ChildOutcome RunInChild(const std::function<int()>& body, double timeoutSeconds);
 

@@ -24,6 +24,12 @@ bool ReadAllAt(int fd, void* data, size_t size, long long offset);
 // Reads up to `size` bytes at `offset` (fewer only at the end of the file); -1 on an error.
 long long ReadUpToAt(int fd, void* data, size_t size, long long offset);
 
+// Copies `length` bytes found at `offset` of the descriptor to the stream; false on a short read or a failed write.
+bool CopyRange(int fromFd, long long offset, long long length, std::FILE* to);
+
+// Writes `count` zero bytes to the stream; false when they did not all go in.
+bool WriteZeros(std::FILE* to, unsigned long long count);
+
 // Flushes and closes the stream (which is closed either way); false when a buffered write or the close failed.
 bool CloseChecked(StdioFile& file);
 
