@@ -26,10 +26,6 @@ constexpr int kChooseFolder = 3;
 constexpr int32_t kStatusFinished = -1024;
 constexpr int32_t kStatusNotRunning = -512;
 constexpr int64_t kUpdateIntervalMs = 1000;
-// The worker may take a moment to start; the library marks the job running at
-// StartEncoding, and this pause keeps a first poll from reading the previous file's end
-// even with a library that does not.
-constexpr auto kFirstPollDelay = std::chrono::milliseconds(50);
 // Between two status polls the window's events run; this short wait keeps the poll from
 // taking a whole processor away from the encoder's worker.
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
@@ -239,7 +235,8 @@ BatchConversion::FileOutcome BatchConversion::ConvertOne(int k) {
   int32_t startResult = encoder.StartEncoding().value_or(1);
   if (startResult > 100) startResult = 100;
   WriteLog(kSection, QStringLiteral("StartEncoding result:") + QString::number(startResult));
-  std::this_thread::sleep_for(kFirstPollDelay);
+  // No pause before the first poll: libmp3codec.so marks the job running inside
+  // StartEncoding, so the first status is already this file's.
   if (startResult != 0) {
     ports_.dialogs->ShowMessage(LoadText(25019) + QString::number(startResult), kStyleOk);
     encoder.MP3DeInitStream();
