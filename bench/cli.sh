@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# bench/cli.sh [build dir] [runs]
+# Ten 3-minute WAV files (the material of batch.sh) converted by velmora-encode with the
+# default quality (CBR 128 kbps stereo, quality 1, copyright bit, ID3v1 tag) against lame
+# with the same settings: velmora-encode -j 2 and -j 1 against lame one file after
+# another, and -j 2 against two lame processes at once (xargs -P 2). Needs the release
+# build:
+#   cmake -S . -B build -G Ninja && cmake --build build --target velmora-encode mp3codec
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+runs=${2:-5}
+program=$build/bin/velmora-encode
+[ -x "$program" ] || { echo "no $program: build the release tree first" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/wav" "$work/lame"
+
+for i in $(seq 0 9); do
+  base=$((196 + 11 * i))
+  sox -n -r 44100 -c 2 -b 16 "$work/chord.wav" synth 180 sine $base sine $((base * 5 / 4)) \
+    sine $((base * 3 / 2)) remix 1,2 2,3 tremolo 5 30 vol 0.3 2>/dev/null
+  sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth 180 pinknoise vol 0.05 2>/dev/null
+  sox -m "$work/chord.wav" "$work/noise.wav" "$work/wav/track$i.wav"
+done
+rm -f "$work/chord.wav" "$work/noise.wav"
+
+# One lame run with the settings and tag velmora-encode gives a WAV file by default.
+cat > "$work/lame1.sh" <<LAME
+#!/usr/bin/env bash
+n=\$(basename "\$1" .wav)
+exec lame --quiet --noreplaygain -m s -b 128 -q 1 -c -t --id3v1-only --tt "\$n" \
+  --ta Unknown --tl Unknown --ty Unk. --tc Unknown --tg Other "\$1" "$work/lame/\$n.mp3"
+LAME
+chmod +x "$work/lame1.sh"
+
+lame_seq="rm -f $work/lame/*.mp3; for f in $work/wav/*.wav; do $work/lame1.sh \"\$f\" || exit 1; done"
+lame_par="rm -f $work/lame/*.mp3; ls $work/wav/*.wav | xargs -P 2 -n 1 $work/lame1.sh"
+ours2="rm -rf $work/ours; $program -j 2 $work/wav -o $work/ours"
+ours1="rm -rf $work/ours; $program -j 1 $work/wav -o $work/ours"
+
+"$here/compare.sh" -n "$runs" \
+  "-j 2 vs lame in sequence" "$ours2" "$lame_seq" \
+  "-j 2 vs lame xargs -P 2" "$ours2" "$lame_par" \
+  "-j 1 vs lame in sequence" "$ours1" "$lame_seq"
