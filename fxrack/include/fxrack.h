@@ -181,6 +181,34 @@ FXRACK_API int32_t StereoDelay_Destroy(FxrackHandle stereoDelay);
 FXRACK_API int32_t Hall_SetParam(FxrackHandle hall, int32_t reverbMs, float dry, float wet);
 FXRACK_API int32_t Hall_Destroy(FxrackHandle hall);
 
+// Compressor: threshold (0.7) and ratio (1.5); attack in ms (100) sets how far back the
+// recent peaks are read.
+FXRACK_API int32_t Compander_SetParam(FxrackHandle compander, float threshold, float ratio);
+FXRACK_API int32_t Compander_SetAttack(FxrackHandle compander, int32_t attackMs);
+FXRACK_API int32_t Compander_Destroy(FxrackHandle compander);
+
+// Limiter: threshold (0.7), attack in ms (100).
+FXRACK_API int32_t Limiter_SetParam(FxrackHandle limiter, float threshold);
+FXRACK_API int32_t Limiter_SetAttack(FxrackHandle limiter, int32_t attackMs);
+FXRACK_API int32_t Limiter_Destroy(FxrackHandle limiter);
+
+// Three-band equaliser: low, mid and high frequencies in Hz (120, 4000, 12000) and widths
+// (1.5 each; only the mid width is used); levels in dB (0 = the band adds nothing).
+FXRACK_API int32_t EQSet_SetBands(FxrackHandle eqSet, float lowHz, float midHz, float highHz,
+                                  float lowWidth, float midWidth, float highWidth);
+FXRACK_API int32_t EQSet_SetLevels(FxrackHandle eqSet, float lowDb, float midDb, float highDb);
+FXRACK_API int32_t EQSet_Destroy(FxrackHandle eqSet);
+
+// Resonant low-pass: cutoff in Hz (3000), resonance (1), input gain (1).
+FXRACK_API int32_t Resonator_SetParam(FxrackHandle resonator, float cutoffHz, float resonance,
+                                      float inputGain);
+FXRACK_API int32_t Resonator_Destroy(FxrackHandle resonator);
+
+// Auto-wah: maximum frequency in Hz (3000) and Q (1). Its filter is shared by every
+// AutoWah of the process: only one sounds right at a time.
+FXRACK_API int32_t AutoWah_SetParam(FxrackHandle autoWah, float maxHz, float q);
+FXRACK_API int32_t AutoWah_Destroy(FxrackHandle autoWah);
+
 // ---- Restoration filters ----------------------------------------------------------
 // They work on half-overlapping windows and delay the flow by one hop (Declick 4096
 // frames, Decrackle and Denoise 2048); until their pipeline is filled they ask for one

@@ -10,6 +10,11 @@
 
 // Effects
 #include "effects/auto_panner.h"
+#include "effects/auto_wah.h"
+#include "effects/compander.h"
+#include "effects/equalizer_set.h"
+#include "effects/limiter.h"
+#include "effects/resonator.h"
 #include "effects/chorus.h"
 #include "effects/delay.h"
 #include "effects/flanger.h"
@@ -47,7 +52,7 @@ constexpr std::array kKinds = {
 
     // Effects
     ObjectKind{2, "Pitch", &Make<Pitch>},
-    ObjectKind{3, "Resonator", nullptr},
+    ObjectKind{3, "Resonator", &Make<Resonator>},
     ObjectKind{4, "Spektrum", nullptr},
     ObjectKind{6, "VolPan", &Make<VolumePan>},
     ObjectKind{9, "Tremolo", &Make<Tremolo>},
@@ -55,17 +60,17 @@ constexpr std::array kKinds = {
     ObjectKind{11, "QuickPitch", &Make<Varispeed>},
     ObjectKind{12, "Flanger", &Make<Flanger>},
     ObjectKind{13, "Chorus", &Make<Chorus>},
-    ObjectKind{17, "EQSet", nullptr},
+    ObjectKind{17, "EQSet", &Make<EqualizerSet>},
     ObjectKind{18, "MasterVolume", &Make<MasterVolume>},
     ObjectKind{20, "ADSR", &Make<Envelope>},
     ObjectKind{21, "Delay", &Make<Delay>},
     ObjectKind{22, "Hall", &Make<Hall>},
     ObjectKind{24, "Spatial", &Make<StereoWidth>},
-    ObjectKind{25, "Limiter", nullptr},
-    ObjectKind{26, "Compander", nullptr},
+    ObjectKind{25, "Limiter", &Make<Limiter>},
+    ObjectKind{26, "Compander", &Make<Compander>},
     ObjectKind{27, "StereoDelay", &Make<StereoDelay>},
     ObjectKind{28, "Panner", &Make<AutoPanner>},
-    ObjectKind{29, "AutoWah", nullptr},
+    ObjectKind{29, "AutoWah", &Make<AutoWah>},
     ObjectKind{30, "C32BandEQ", nullptr},
 
     // Restoration filters

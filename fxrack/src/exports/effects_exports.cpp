@@ -1,5 +1,10 @@
 // Exports of the effects: setters, getters and destroy functions.
 #include "effects/auto_panner.h"
+#include "effects/auto_wah.h"
+#include "effects/compander.h"
+#include "effects/equalizer_set.h"
+#include "effects/limiter.h"
+#include "effects/resonator.h"
 #include "effects/chorus.h"
 #include "effects/delay.h"
 #include "effects/flanger.h"
@@ -98,3 +103,43 @@ FXRACK_API int32_t Hall_SetParam(FxrackHandle h, int32_t reverbMs, float dry, fl
   return With<Hall>(h, [&](Hall& hall) { hall.SetParam(reverbMs, dry, wet); });
 }
 FXRACK_API int32_t Hall_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t Compander_SetParam(FxrackHandle h, float threshold, float ratio) {
+  return With<Compander>(h, [&](Compander& compander) { compander.SetParam(threshold, ratio); });
+}
+FXRACK_API int32_t Compander_SetAttack(FxrackHandle h, int32_t attackMs) {
+  return With<Compander>(h, [&](Compander& compander) { compander.SetAttack(attackMs); });
+}
+FXRACK_API int32_t Compander_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t Limiter_SetParam(FxrackHandle h, float threshold) {
+  return With<Limiter>(h, [&](Limiter& limiter) { limiter.SetParam(threshold); });
+}
+FXRACK_API int32_t Limiter_SetAttack(FxrackHandle h, int32_t attackMs) {
+  return With<Limiter>(h, [&](Limiter& limiter) { limiter.SetAttack(attackMs); });
+}
+FXRACK_API int32_t Limiter_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t EQSet_SetBands(FxrackHandle h, float lowHz, float midHz, float highHz,
+                                  float lowWidth, float midWidth, float highWidth) {
+  return With<EqualizerSet>(h, [&](EqualizerSet& eq) {
+    eq.SetBands(lowHz, midHz, highHz, lowWidth, midWidth, highWidth);
+  });
+}
+FXRACK_API int32_t EQSet_SetLevels(FxrackHandle h, float lowDb, float midDb, float highDb) {
+  return With<EqualizerSet>(h, [&](EqualizerSet& eq) { eq.SetLevels(lowDb, midDb, highDb); });
+}
+FXRACK_API int32_t EQSet_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t Resonator_SetParam(FxrackHandle h, float cutoffHz, float resonance,
+                                      float inputGain) {
+  return With<Resonator>(h, [&](Resonator& resonator) {
+    resonator.SetParam(cutoffHz, resonance, inputGain);
+  });
+}
+FXRACK_API int32_t Resonator_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t AutoWah_SetParam(FxrackHandle h, float maxHz, float q) {
+  return With<AutoWah>(h, [&](AutoWah& wah) { wah.SetParam(maxHz, q); });
+}
+FXRACK_API int32_t AutoWah_Destroy(FxrackHandle h) { return DestroyObject(h); }
