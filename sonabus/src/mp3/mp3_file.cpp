@@ -1,5 +1,7 @@
 #include "mp3/mp3_file.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,9 @@ constexpr int kProgressEveryFrames = 5;
 // frame costs no system call of its own.
 constexpr int kReadAheadBytes = 256 * 1024;
 constexpr size_t kWavBufferBytes = 1024 * 1024;
+// Every this many bytes of WAV data the kernel is asked to start writing them out, so
+// that the sync before the rename at the end finds little left to do.
+constexpr uint64_t kWritebackBytes = 8 * 1024 * 1024;
 
 struct FileCloser {
   void operator()(FILE* f) const {
@@ -261,6 +266,7 @@ bool IsTornLastFrame(const Module& m, const Mp3Source& source, long long at, int
 DecodeEnd DecodeFrames(Module& m, const Mp3Source& source, long long at, FILE* wav,
                        uint64_t* dataBytes) {
   int32_t frameCounter = 0;
+  uint64_t writebackStarted = 0;
   while (at >= 0 && at < source.audioEnd) {
     const int n = ReadBlockAt(m, source, at);
     if (n < 4) break;
@@ -271,6 +277,12 @@ DecodeEnd DecodeFrames(Module& m, const Mp3Source& source, long long at, FILE* w
         return DecodeEnd::kWriteFailed;
       }
       *dataBytes += static_cast<uint64_t>(r.producedBytes);
+      if (*dataBytes - writebackStarted >= kWritebackBytes) {
+        if (std::fflush(wav) != 0) return DecodeEnd::kWriteFailed;
+        // Only a hint: where it is not supported the final sync does all the work.
+        ::sync_file_range(::fileno(wav), 0, 0, SYNC_FILE_RANGE_WRITE);
+        writebackStarted = *dataBytes;
+      }
       if (m.callback != nullptr && frameCounter % kProgressEveryFrames == 0 &&
           m.callback(frameCounter) != 0) {
         return DecodeEnd::kStopped;
