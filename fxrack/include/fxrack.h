@@ -232,3 +232,30 @@ FXRACK_API int32_t Denoise_SetParam(FxrackHandle filter, float strength, int32_t
 FXRACK_API int32_t Denoise_Destroy(FxrackHandle filter);
 
 // ---- File writer, offline operations and recording --------------------------------
+
+// Progress callbacks of the offline operations (may be null): a whole percentage, for the
+// time stretch with its stage 1..4 before it. A non-zero result cancels.
+typedef int32_t (*FxrackProgress)(int32_t percent);
+typedef int32_t (*FxrackStageProgress)(int32_t stage, int32_t percent);
+
+// File writer (a sink): starts a new WAV file of PCM at `sampleRate` with 1 or 2
+// `channels` of 8 or 16 `bits`, to be filled up to `endPosition` 44.1 kHz frames. The
+// file is written beside its target and takes its place complete when the writer is
+// destroyed. 0; 1 when the file cannot be created; 2 for an unusable format.
+FXRACK_API int32_t FileWriter_Init(FxrackHandle writer, const char* fileName, int32_t sampleRate,
+                                   int32_t channels, int32_t bits, int32_t endPosition);
+FXRACK_API int32_t FileWriter_SetEndPos(FxrackHandle writer, int32_t endPosition);
+// 44.1 kHz frames written so far.
+FXRACK_API int32_t FileWriter_GetPosition(FxrackHandle writer);
+// Completes the file (chunk sizes), puts it in place and frees the writer.
+FXRACK_API int32_t FileWriter_Destroy(FxrackHandle writer);
+
+// Writes `source` played backwards into `destination` (44.1 kHz, 16-bit stereo). A
+// cancel or a failure leaves the destination as it was. Returns 0.
+FXRACK_API int32_t ReverseFile(const char* source, const char* destination,
+                               FxrackProgress progress);
+// Measures a file: the gain that brings its peak to 0.99 (0 when it is above, or after a
+// cancel; infinite for a silent file), the silent frames at its start and the frame where
+// its sound ends. Returns 0.
+FXRACK_API int32_t ScanWave(const char* fileName, FxrackProgress progress, float* gain,
+                            int32_t* leadingSilentFrames, int32_t* endOfSound);

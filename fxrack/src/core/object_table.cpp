@@ -35,6 +35,7 @@
 #include "restoration/noise_reducer.h"
 
 // File writer
+#include "offline/file_writer.h"
 
 namespace fxrack {
 namespace {
@@ -79,7 +80,7 @@ constexpr std::array kKinds = {
     ObjectKind{35, "Denoise", &Make<NoiseReducer>},
 
     // File writer
-    ObjectKind{16, "FileWriter", nullptr},
+    ObjectKind{16, "FileWriter", &Make<FileWriter>},
 };
 
 }  // namespace

@@ -1,0 +1,36 @@
+// Exports of the file writer and the offline operations.
+#include "exports/handle.h"
+#include "offline/file_writer.h"
+#include "offline/reverse_file.h"
+#include "offline/scan_wave.h"
+
+using namespace fxrack;
+
+FXRACK_API int32_t FileWriter_Init(FxrackHandle h, const char* fileName, int32_t sampleRate,
+                                   int32_t channels, int32_t bits, int32_t endPosition) {
+  return With<FileWriter>(h, [&](FileWriter& w) {
+    return fileName ? w.Init(fileName, sampleRate, channels, bits, endPosition) : 1;
+  });
+}
+FXRACK_API int32_t FileWriter_SetEndPos(FxrackHandle h, int32_t endPosition) {
+  return With<FileWriter>(h, [&](FileWriter& w) { w.SetEndPosition(endPosition); });
+}
+FXRACK_API int32_t FileWriter_GetPosition(FxrackHandle h) {
+  return Get<FileWriter>(h, [](FileWriter& w) { return w.Position(); });
+}
+FXRACK_API int32_t FileWriter_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t ReverseFile(const char* source, const char* destination,
+                               FxrackProgress progress) {
+  if (source && destination) fxrack::ReverseFile(source, destination, progress);
+  return 0;
+}
+
+FXRACK_API int32_t ScanWave(const char* fileName, FxrackProgress progress, float* gain,
+                            int32_t* leadingSilentFrames, int32_t* endOfSound) {
+  const ScanResult result = fileName ? fxrack::ScanWave(fileName, progress) : ScanResult{};
+  if (gain) *gain = result.gain;
+  if (leadingSilentFrames) *leadingSilentFrames = result.leadingSilence;
+  if (endOfSound) *endOfSound = result.endOfSound;
+  return 0;
+}
