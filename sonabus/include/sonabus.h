@@ -252,6 +252,10 @@ SONABUS_API void PreviewStop(void);
 SONABUS_API int32_t WaveXFade_Preview(const char* first, const char* second, int32_t seconds,
                                       int32_t device);
 SONABUS_API int32_t WaveXFade_PreviewStop(void);
+// Rewrites both CD-format files so that, played one after the other, they give a
+// `seconds`-second linear cross-fade: `first` loses seconds / 2 at its end, `second` at
+// its start. Both files are replaced only when both new versions are complete. 1 written.
+SONABUS_API int32_t WaveXFade(const char* first, const char* second, int32_t seconds);
 
 // ---- Recording and level meters ----
 
@@ -291,3 +295,12 @@ SONABUS_API int32_t Pegelmeter_Connect(SonabusHandle h, SonabusHandle source);
 SONABUS_API int32_t Pegelmeter_Destroy(SonabusHandle h);
 SONABUS_API int32_t Pegelmeter_GetLevelL(SonabusHandle h);
 SONABUS_API int32_t Pegelmeter_GetLevelR(SonabusHandle h);
+
+// ---- CD-format conversion ----
+
+// Converts a WAV file of any format the format conversion reads into a CD-format WAV
+// file. `target` may name the source itself: the source is then replaced only once the
+// converted file is complete. The callback gets the source bytes converted so far and
+// may stop the conversion (the target is then left as it was). 1 converted, 0 failed.
+SONABUS_API int32_t Convert2RedBook(const char* source, const char* target,
+                                    ProgressCallback callback);

@@ -7,18 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "fileio/open.h"
+
 namespace sonabus {
 
 class WaveSource {
  public:
-  WaveSource() = default;
-  ~WaveSource();
-  WaveSource(const WaveSource&) = delete;
-  WaveSource& operator=(const WaveSource&) = delete;
-
   // Opens a regular file (never blocking on a FIFO or device) and reads its layout: the
   // format chunk directly after "WAVE" with 16 to `maxFormatBytes` bytes, other chunks
-  // skipped up to "data", which must fit inside the file.
+  // skipped up to "data", each of which must fit inside the file.
   bool Open(const std::string& path, uint32_t maxFormatBytes);
 
   // The format chunk's body as stored.
@@ -27,19 +24,15 @@ class WaveSource {
   uint32_t dataSize() const { return dataSize_; }
   // Frames of compressed data from a fact chunk before the data, or -1.
   int64_t factFrames() const { return factFrames_; }
-  int descriptor() const { return fd_; }
 
   // Reads exactly `size` bytes of the data chunk from byte `at`; false when they are
   // not there.
   bool ReadData(uint64_t at, uint8_t* out, size_t size) const;
 
  private:
-  bool ReadAt(uint64_t offset, void* out, size_t size) const;
   bool Parse(uint32_t maxFormatBytes);
-  // Offset of the chunk after one whose body starts at `body`.
-  uint64_t Following(uint64_t body, uint32_t size) const;
 
-  int fd_ = -1;
+  fileio::UniqueFd fd_;
   uint64_t fileSize_ = 0;
   std::vector<uint8_t> format_;
   uint64_t dataOffset_ = 0;

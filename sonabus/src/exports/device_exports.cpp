@@ -84,6 +84,9 @@ SONABUS_API int32_t WaveXFade_PreviewStop(void) {
   g_devices.crossFade.Stop();
   return 1;
 }
+SONABUS_API int32_t WaveXFade(const char* first, const char* second, int32_t seconds) {
+  return WriteCrossFade(first, second, seconds) ? 1 : 0;
+}
 
 SONABUS_API int32_t WaveIn_GetNumDevs(void) { return velmora::audio::InputDeviceCount(); }
 SONABUS_API int32_t WaveIn_GetDeviceName(int32_t device, char* name) {

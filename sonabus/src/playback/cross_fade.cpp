@@ -1,9 +1,17 @@
 #include "playback/cross_fade.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <new>
+#include <string>
+
+#include <unistd.h>
 
 #include "core/cd_format.h"
 #include "core/sample_math.h"
+#include "fileio/open.h"
+#include "fileio/replace.h"
+#include "fileio/write.h"
 #include "wav/wave_file.h"
 
 namespace sonabus {
@@ -85,6 +93,110 @@ void CrossFadePreview::Stop() {
   // stays.
   if (engine_.source() == sound_.get()) engine_.Disconnect();
   sound_.reset();
+}
+
+namespace {
+
+constexpr size_t kCopyBytes = 1 << 16;
+
+// Copies `size` bytes from `offset` of `from` to the end of `to`.
+bool CopyRange(int from, uint64_t offset, uint64_t size, std::FILE* to) {
+  std::vector<uint8_t> piece(kCopyBytes);
+  while (size > 0) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(size, piece.size()));
+    if (!fileio::ReadAllAt(from, piece.data(), count, static_cast<long long>(offset)) ||
+        !fileio::WriteAll(to, piece.data(), count))
+      return false;
+    offset += count;
+    size -= count;
+  }
+  return true;
+}
+
+bool PutU32(std::FILE* f, long offset, uint32_t value) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  return std::fseek(f, offset, SEEK_SET) == 0 && fileio::WriteAll(f, bytes, sizeof bytes);
+}
+
+// The new version of a file: its header, then the data ranges given, then whatever
+// followed the data chunk (other chunks keep their place after it), with both sizes set.
+struct DataPiece {
+  int fd;  // -1: from `bytes`
+  uint64_t offset;
+  uint64_t size;
+  const uint8_t* bytes;
+};
+
+bool WriteVersion(int fd, uint32_t dataOffset, uint32_t dataSize,
+                  std::initializer_list<DataPiece> pieces, std::FILE* out) {
+  const long long fileSize = fileio::FileSize(fd);
+  const uint64_t dataEnd = uint64_t{dataOffset} + dataSize;
+  if (fileSize < 0 || dataEnd > static_cast<uint64_t>(fileSize)) return false;
+  uint64_t newData = 0;
+  if (!CopyRange(fd, 0, dataOffset, out)) return false;
+  for (const DataPiece& p : pieces) {
+    const bool ok = p.fd >= 0 ? CopyRange(p.fd, p.offset, p.size, out)
+                              : fileio::WriteAll(out, p.bytes + p.offset, p.size);
+    if (!ok) return false;
+    newData += p.size;
+  }
+  if (!CopyRange(fd, dataEnd, static_cast<uint64_t>(fileSize) - dataEnd, out)) return false;
+  const uint64_t total = uint64_t{dataOffset} + newData + (static_cast<uint64_t>(fileSize) - dataEnd);
+  return PutU32(out, 4, static_cast<uint32_t>(total - 8)) &&
+         PutU32(out, static_cast<long>(dataOffset) - 4, static_cast<uint32_t>(newData)) &&
+         std::fflush(out) == 0;
+}
+
+// Puts both new versions in place. Should the second rename fail after the first
+// succeeded, the first file's old version comes back from a link made beforehand.
+bool CommitBoth(fileio::ReplacementFile& first, fileio::ReplacementFile& second) {
+  const std::string backup = first.temporaryPath() + ".old";
+  const bool haveBackup = ::link(first.finalPath().c_str(), backup.c_str()) == 0;
+  if (!first.Commit()) {
+    if (haveBackup) ::unlink(backup.c_str());
+    return false;
+  }
+  const bool ok = second.Commit();
+  if (haveBackup) {
+    if (!ok) {
+      ::rename(backup.c_str(), first.finalPath().c_str());
+    } else {
+      ::unlink(backup.c_str());
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool WriteCrossFade(const char* first, const char* second, int32_t seconds) {
+  if (!first || !second) return false;
+  // Both files must be writable regular files, and two different files.
+  fileio::UniqueFd a = fileio::OpenRegularFd(first, fileio::Access::kReadWrite);
+  fileio::UniqueFd b = fileio::OpenRegularFd(second, fileio::Access::kReadWrite);
+  if (!a || !b || fileio::SameFile(first, second)) return false;
+  std::optional<CrossFadeBlock> fade = BuildCrossFade(first, second, seconds);
+  if (!fade) return false;
+  const uint64_t n = fade->samples.size();
+  const uint64_t half = n / 2;
+  const uint8_t* block = fade->samples.data();
+
+  fileio::ReplacementFile newFirst;
+  fileio::ReplacementFile newSecond;
+  if (!newFirst.Open(first) || !newSecond.Open(second)) return false;
+  // The first file ends with the first half of the fade, the second starts with the
+  // second half: together they are `seconds` shorter.
+  const bool written =
+      WriteVersion(a.get(), fade->firstDataOffset, fade->firstDataSize,
+                   {{a.get(), fade->firstDataOffset, fade->firstDataSize - n, nullptr},
+                    {-1, 0, half, block}},
+                   newFirst.file()) &&
+      WriteVersion(b.get(), fade->secondDataOffset, fade->secondDataSize,
+                   {{-1, half, n - half, block},
+                    {b.get(), fade->secondDataOffset + n, fade->secondDataSize - n, nullptr}},
+                   newSecond.file());
+  return written && CommitBoth(newFirst, newSecond);
 }
 
 }  // namespace sonabus

@@ -27,6 +27,11 @@ struct CrossFadeBlock {
 std::optional<CrossFadeBlock> BuildCrossFade(const char* first, const char* second,
                                              int32_t seconds);
 
+// Rewrites both files so that the first ends with the first half of the cross-fade and
+// the second starts with its second half. Each new version goes to a temporary beside
+// its file; the files are replaced only when both are complete.
+bool WriteCrossFade(const char* first, const char* second, int32_t seconds);
+
 // Plays a cross-fade through the output engine until stopped.
 class CrossFadePreview {
  public:

@@ -5,34 +5,28 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "fileio/replace.h"
 
 namespace sonabus {
 
 class RecordingFile {
  public:
-  RecordingFile() = default;
-  ~RecordingFile() { Discard(); }
-  RecordingFile(const RecordingFile&) = delete;
-  RecordingFile& operator=(const RecordingFile&) = delete;
-
   // Creates the temporary and writes the CD-format header with zero sizes; false when
   // the folder is not writable or `target` exists and is not a regular file.
   bool Create(const std::string& target);
-  bool open() const { return file_ != nullptr; }
-  // Appends sound; false (and nothing more is written) once a write failed.
+  bool open() const { return file_.file() != nullptr; }
+  // Appends sound with a checked write.
   bool Append(const uint8_t* data, size_t bytes);
-  // Cuts the file after `dataBytes` bytes of sound, writes the sizes, closes it and
-  // renames it over the target; false, with the temporary removed, on any failure.
+  // Cuts the file after `dataBytes` bytes of sound, writes the sizes and puts it in
+  // place of the target; false, with the temporary removed, on any failure.
   bool Commit(uint64_t dataBytes);
   // Removes the temporary; the target stays as it was.
-  void Discard();
+  void Discard() { file_.Discard(); }
 
  private:
-  std::FILE* file_ = nullptr;
-  std::string temporary_;
-  std::string target_;
+  fileio::ReplacementFile file_;
 };
 
 }  // namespace sonabus
