@@ -209,6 +209,23 @@ FXRACK_API int32_t Resonator_Destroy(FxrackHandle resonator);
 FXRACK_API int32_t AutoWah_SetParam(FxrackHandle autoWah, float maxHz, float q);
 FXRACK_API int32_t AutoWah_Destroy(FxrackHandle autoWah);
 
+// Linear-phase 32-band equaliser (800 taps, 400 frames of delay): linear gains of the
+// bands 16, 20, 25, 31, 40, 50, 63, 80, 100, 125, 160, 200, 250, 315, 400, 500, 630, 800,
+// 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000 and
+// 20000 Hz (1 each at creation).
+FXRACK_API int32_t C32BandEQ_SetParam(
+    FxrackHandle eq, float g16, float g20, float g25, float g31, float g40, float g50,
+    float g63, float g80, float g100, float g125, float g160, float g200, float g250,
+    float g315, float g400, float g500, float g630, float g800, float g1000, float g1250,
+    float g1600, float g2000, float g2500, float g3150, float g4000, float g5000, float g6300,
+    float g8000, float g10000, float g12500, float g16000, float g20000);
+FXRACK_API int32_t C32BandEQ_Destroy(FxrackHandle eq);
+
+// Copies the 64 band values (0 .. 1, logarithmic) of history row `row` (0 = the newest
+// block .. 49) to `destination`; 2 for another row or a null destination.
+FXRACK_API int32_t Spektrum_GetData(FxrackHandle spektrum, float* destination, int32_t row);
+FXRACK_API int32_t Spektrum_Destroy(FxrackHandle spektrum);
+
 // ---- Restoration filters ----------------------------------------------------------
 // They work on half-overlapping windows and delay the flow by one hop (Declick 4096
 // frames, Decrackle and Denoise 2048); until their pipeline is filled they ask for one

@@ -10,6 +10,8 @@
 
 // Effects
 #include "effects/auto_panner.h"
+#include "effects/spectrum_analyser.h"
+#include "effects/thirty_two_band_equalizer.h"
 #include "effects/auto_wah.h"
 #include "effects/compander.h"
 #include "effects/equalizer_set.h"
@@ -54,7 +56,7 @@ constexpr std::array kKinds = {
     // Effects
     ObjectKind{2, "Pitch", &Make<Pitch>},
     ObjectKind{3, "Resonator", &Make<Resonator>},
-    ObjectKind{4, "Spektrum", nullptr},
+    ObjectKind{4, "Spektrum", &Make<SpectrumAnalyser>},
     ObjectKind{6, "VolPan", &Make<VolumePan>},
     ObjectKind{9, "Tremolo", &Make<Tremolo>},
     ObjectKind{10, "Distortion", &Make<Distortion>},
@@ -72,7 +74,7 @@ constexpr std::array kKinds = {
     ObjectKind{27, "StereoDelay", &Make<StereoDelay>},
     ObjectKind{28, "Panner", &Make<AutoPanner>},
     ObjectKind{29, "AutoWah", &Make<AutoWah>},
-    ObjectKind{30, "C32BandEQ", nullptr},
+    ObjectKind{30, "C32BandEQ", &Make<ThirtyTwoBandEqualizer>},
 
     // Restoration filters
     ObjectKind{33, "Declick", &Make<ClickRemover>},

@@ -1,5 +1,9 @@
 // Exports of the effects: setters, getters and destroy functions.
+#include <array>
+
 #include "effects/auto_panner.h"
+#include "effects/spectrum_analyser.h"
+#include "effects/thirty_two_band_equalizer.h"
 #include "effects/auto_wah.h"
 #include "effects/compander.h"
 #include "effects/equalizer_set.h"
@@ -143,3 +147,27 @@ FXRACK_API int32_t AutoWah_SetParam(FxrackHandle h, float maxHz, float q) {
   return With<AutoWah>(h, [&](AutoWah& wah) { wah.SetParam(maxHz, q); });
 }
 FXRACK_API int32_t AutoWah_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t C32BandEQ_SetParam(FxrackHandle h, float g16, float g20, float g25,
+                                      float g31, float g40, float g50, float g63, float g80,
+                                      float g100, float g125, float g160, float g200,
+                                      float g250, float g315, float g400, float g500,
+                                      float g630, float g800, float g1000, float g1250,
+                                      float g1600, float g2000, float g2500, float g3150,
+                                      float g4000, float g5000, float g6300, float g8000,
+                                      float g10000, float g12500, float g16000,
+                                      float g20000) {
+  const std::array<float, ThirtyTwoBandEqualizer::kBands> gains = {
+      g16,   g20,   g25,   g31,   g40,   g50,   g63,   g80,    g100,   g125,   g160,
+      g200,  g250,  g315,  g400,  g500,  g630,  g800,  g1000,  g1250,  g1600,  g2000,
+      g2500, g3150, g4000, g5000, g6300, g8000, g10000, g12500, g16000, g20000};
+  return With<ThirtyTwoBandEqualizer>(h, [&](ThirtyTwoBandEqualizer& eq) { eq.SetGains(gains); });
+}
+FXRACK_API int32_t C32BandEQ_Destroy(FxrackHandle h) { return DestroyObject(h); }
+
+FXRACK_API int32_t Spektrum_GetData(FxrackHandle h, float* destination, int32_t row) {
+  return With<SpectrumAnalyser>(h, [&](SpectrumAnalyser& analyser) {
+    return analyser.CopyRow(row, destination) ? kOk : kInvalidArgument;
+  });
+}
+FXRACK_API int32_t Spektrum_Destroy(FxrackHandle h) { return DestroyObject(h); }
