@@ -276,3 +276,13 @@ FXRACK_API int32_t ReverseFile(const char* source, const char* destination,
 // its sound ends. Returns 0.
 FXRACK_API int32_t ScanWave(const char* fileName, FxrackProgress progress, float* gain,
                             int32_t* leadingSilentFrames, int32_t* endOfSound);
+// Writes `source` stretched to `percent` of its length into `destination` (44.1 kHz,
+// 16-bit stereo). With `resample` the length changes by resampling and the pitch with
+// it, unless `pitchCorrection` brings it back; without `resample` the length stays and
+// `pitchCorrection` shifts the pitch by 100 / percent. Progress reports the stage
+// (1 split, 2 left, 3 right, 4 join) and its percentage. The channels go through
+// uniquely named temporary files in the temporary folder, removed on every path; a
+// cancel or a failure leaves the destination as it was. Returns 0.
+FXRACK_API int32_t TimeStretchOffline(const char* source, const char* destination,
+                                      int32_t percent, int32_t resample, int32_t pitchCorrection,
+                                      FxrackStageProgress progress);

@@ -3,6 +3,7 @@
 #include "offline/file_writer.h"
 #include "offline/reverse_file.h"
 #include "offline/scan_wave.h"
+#include "offline/time_stretch.h"
 
 using namespace fxrack;
 
@@ -32,5 +33,15 @@ FXRACK_API int32_t ScanWave(const char* fileName, FxrackProgress progress, float
   if (gain) *gain = result.gain;
   if (leadingSilentFrames) *leadingSilentFrames = result.leadingSilence;
   if (endOfSound) *endOfSound = result.endOfSound;
+  return 0;
+}
+
+FXRACK_API int32_t TimeStretchOffline(const char* source, const char* destination,
+                                      int32_t percent, int32_t resample, int32_t pitchCorrection,
+                                      FxrackStageProgress progress) {
+  if (source && destination) {
+    fxrack::TimeStretch({source, destination, percent, resample != 0, pitchCorrection != 0},
+                        progress);
+  }
   return 0;
 }
