@@ -29,6 +29,9 @@ std::vector<SimdLevel> VectorLevels() {
   return levels;
 }
 
+#define SKIP_WITHOUT_VECTOR_FORMS()                                              \
+  if (VectorLevels().empty()) GTEST_SKIP() << "this build or processor has only the scalar forms"
+
 float MaxAbs(const float* x, int n) {
   float m = 0.0f;
   for (int i = 0; i < n; ++i) m = std::max(m, std::fabs(x[i]));
@@ -63,6 +66,7 @@ TEST(SimdLevels, SwitchAndTablesAgree) {
 // Twenty granules through the scalar and the vector filter, each with its own history;
 // the rows' padding holds huge values that must never reach the output.
 TEST(Mp3Kernels, SynthesisWithinOneLsbOfScalar) {
+  SKIP_WITHOUT_VECTOR_FORMS();
   std::mt19937 rng(11);
   for (SimdLevel level : VectorLevels()) {
     const mp3::Kernels& vec = mp3::KernelsFor(level);
@@ -101,6 +105,7 @@ TEST(Mp3Kernels, SynthesisWithinOneLsbOfScalar) {
 }
 
 TEST(Mp3Kernels, ImdctBlocksMatchScalar) {
+  SKIP_WITHOUT_VECTOR_FORMS();
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
   for (SimdLevel level : VectorLevels()) {
@@ -132,6 +137,7 @@ TEST(Mp3Kernels, ImdctBlocksMatchScalar) {
 }
 
 TEST(Mp3Kernels, AliasReductionStereoAndScalingMatchScalar) {
+  SKIP_WITHOUT_VECTOR_FORMS();
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   std::uniform_int_distribution<int32_t> quantized(-mp3::kMaxQuantized, mp3::kMaxQuantized);
