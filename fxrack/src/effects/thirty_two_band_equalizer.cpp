@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "dsp/fft_plan_lock.h"
+#include "dsp/primitives.h"
 
 namespace fxrack {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/node.h"
-#include "dsp/primitives.h"
+#include "effects/fast_fir_filter.h"
 
 namespace fxrack {
 
@@ -47,8 +47,8 @@ class ThirtyTwoBandEqualizer : public ProcessingObject {
   std::vector<float> pendingTaps_;
   std::atomic<bool> tapsPending_{false};
 
-  dsp::FirFilter left_;
-  dsp::FirFilter right_;
+  FastFirFilter left_;
+  FastFirFilter right_;
   std::vector<float> leftSamples_;
   std::vector<float> rightSamples_;
 };

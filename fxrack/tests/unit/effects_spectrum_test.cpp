@@ -5,8 +5,10 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <random>
 #include <vector>
 
+#include "effects/fast_fir_filter.h"
 #include "effects/spectrum_analyser.h"
 #include "effects/thirty_two_band_equalizer.h"
 #include "effects_support.h"
@@ -90,6 +92,37 @@ TEST(ThirtyTwoBandEqualizerEffect, FiltersEachChannelWithTheTaps) {
       for (size_t k = 0; k < 800 && k <= n; ++k) sum += double(taps[k]) * input[2 * (n - k) + c];
       ASSERT_NEAR(out[2 * n + c], sum, 1e-4) << "frame " << n << " channel " << c;
     }
+  }
+}
+
+TEST(FastFirFilter, EqualsTheDirectSumForEveryCallSize) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  std::vector<float> first(800), second(800), input(12000);
+  for (float& v : first) v = dist(random) * 0.05f;
+  for (float& v : second) v = dist(random) * 0.05f;
+  for (float& v : input) v = dist(random);
+  FastFirFilter filter(first.data(), first.size());
+  std::vector<float> out(input.size());
+  // Short calls summed directly, transformed ones, and calls longer than one transform.
+  const size_t calls[] = {1, 50, 127, 128, 1249, 1250, 3000, 7, 2048};
+  size_t at = 0, call = 0, switchAt = 0;
+  while (at < input.size()) {
+    const size_t n = std::min(calls[call++ % 9], input.size() - at);
+    if (call == 9) {
+      filter.SetTaps(second.data());  // new taps keep the past input
+      switchAt = at;
+    }
+    std::copy(input.begin() + long(at), input.begin() + long(at + n), out.begin() + long(at));
+    filter.Filter(out.data() + at, out.data() + at, n);  // in place
+    at += n;
+  }
+  ASSERT_GT(switchAt, 0u);
+  for (size_t i = 0; i < input.size(); ++i) {
+    const std::vector<float>& taps = i < switchAt ? first : second;
+    double sum = 0;
+    for (size_t k = 0; k < 800 && k <= i; ++k) sum += double(taps[k]) * input[i - k];
+    ASSERT_NEAR(out[i], sum, 1e-4) << "sample " << i;
   }
 }
 
