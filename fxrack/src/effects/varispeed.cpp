@@ -1,6 +1,7 @@
 #include "effects/varispeed.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace fxrack {
 
@@ -10,7 +11,7 @@ void Varispeed::SetParam(int32_t percent) {
 
 int32_t Varispeed::Request() {
   const int64_t wanted = RequestNext();
-  return static_cast<int32_t>(wanted * percent_ / 100);
+  return static_cast<int32_t>(std::min<int64_t>(wanted * percent_ / 100, INT32_MAX));
 }
 
 int32_t Varispeed::Process(int32_t frames, float* buffer) {
@@ -18,7 +19,7 @@ int32_t Varispeed::Process(int32_t frames, float* buffer) {
   const int64_t percent = percent_;
   if (percent == 100 || frames <= 0) return PassOn(frames, buffer);
   const int64_t n = frames;
-  const int64_t m = n * 100 / percent;
+  const int64_t m = std::min<int64_t>(n * 100 / percent, INT32_MAX);
   if (m <= 0) return 0;
   // Source frame of output frame j: (j * step) >> 14, step = n / m in 14-bit fixed point.
   const int64_t step = n * 16384 / m;
