@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# bench/batch.sh [build dir] [runs]
-# Ten 3-minute WAV files converted through the application's batch conversion logic
+# bench/batch.sh [build dir] [runs] [seconds per file]
+# Ten 3-minute WAV files (or of the given length) converted through the application's batch conversion logic
 # (velmora_batch_bench: the convert command's run with the default quality settings, CBR
 # 128 kbps stereo, quality 1, copyright bit, ID3v1 tag) against lame converting the same
 # files one after another with the same settings. Needs the release build:
@@ -9,6 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 runs=${2:-5}
+seconds=${3:-180}
 driver=$build/bin/velmora_batch_bench
 [ -x "$driver" ] || { echo "no $driver: build the release tree first" >&2; exit 1; }
 work=$(mktemp -d)
@@ -18,9 +19,9 @@ mkdir -p "$work/wav" "$work/ours" "$work/lame"
 # Music-like material: a chord with tremolo plus pink noise, a different chord per file.
 for i in $(seq 0 9); do
   base=$((196 + 11 * i))
-  sox -n -r 44100 -c 2 -b 16 "$work/chord.wav" synth 180 sine $base sine $((base * 5 / 4)) \
+  sox -n -r 44100 -c 2 -b 16 "$work/chord.wav" synth "$seconds" sine $base sine $((base * 5 / 4)) \
     sine $((base * 3 / 2)) remix 1,2 2,3 tremolo 5 30 vol 0.3 2>/dev/null
-  sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth 180 pinknoise vol 0.05 2>/dev/null
+  sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth "$seconds" pinknoise vol 0.05 2>/dev/null
   sox -m "$work/chord.wav" "$work/noise.wav" "$work/wav/track$i.wav"
 done
 rm -f "$work/chord.wav" "$work/noise.wav"
@@ -30,4 +31,4 @@ lame --quiet --noreplaygain -m s -b 128 -q 1 -c -t --id3v1-only --tt \"\$n\" \
 --ta Unknown --tl Unknown --ty Unk. --tc Unknown --tg Other \"\$f\" $work/lame/\$n.mp3 || exit 1; done"
 ours="rm -f $work/ours/*.mp3; $driver $work/wav $work/ours"
 
-"$here/compare.sh" -n "$runs" "10 x 3 min, CBR 128" "$ours" "rm -f $work/lame/*.mp3; $lame_all"
+"$here/compare.sh" -n "$runs" -w "${WARMUPS:-1}" "10 x ${seconds} s, CBR 128" "$ours" "rm -f $work/lame/*.mp3; $lame_all"

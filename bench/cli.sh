@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# bench/cli.sh [build dir] [runs]
-# Ten 3-minute WAV files (the material of batch.sh) converted by velmora-encode with the
+# bench/cli.sh [build dir] [runs] [seconds per file]
+# Ten 3-minute WAV files (or of the given length) (the material of batch.sh) converted by velmora-encode with the
 # default quality (CBR 128 kbps stereo, quality 1, copyright bit, ID3v1 tag) against lame
 # with the same settings: velmora-encode -j 2 and -j 1 against lame one file after
 # another, and -j 2 against two lame processes at once (xargs -P 2). Needs the release
@@ -10,6 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 runs=${2:-5}
+seconds=${3:-180}
 program=$build/bin/velmora-encode
 [ -x "$program" ] || { echo "no $program: build the release tree first" >&2; exit 1; }
 work=$(mktemp -d)
@@ -18,9 +19,9 @@ mkdir -p "$work/wav" "$work/lame"
 
 for i in $(seq 0 9); do
   base=$((196 + 11 * i))
-  sox -n -r 44100 -c 2 -b 16 "$work/chord.wav" synth 180 sine $base sine $((base * 5 / 4)) \
+  sox -n -r 44100 -c 2 -b 16 "$work/chord.wav" synth "$seconds" sine $base sine $((base * 5 / 4)) \
     sine $((base * 3 / 2)) remix 1,2 2,3 tremolo 5 30 vol 0.3 2>/dev/null
-  sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth 180 pinknoise vol 0.05 2>/dev/null
+  sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth "$seconds" pinknoise vol 0.05 2>/dev/null
   sox -m "$work/chord.wav" "$work/noise.wav" "$work/wav/track$i.wav"
 done
 rm -f "$work/chord.wav" "$work/noise.wav"
@@ -39,7 +40,7 @@ lame_par="rm -f $work/lame/*.mp3; ls $work/wav/*.wav | xargs -P 2 -n 1 $work/lam
 ours2="rm -rf $work/ours; $program -j 2 $work/wav -o $work/ours"
 ours1="rm -rf $work/ours; $program -j 1 $work/wav -o $work/ours"
 
-"$here/compare.sh" -n "$runs" \
-  "-j 2 vs lame in sequence" "$ours2" "$lame_seq" \
-  "-j 2 vs lame xargs -P 2" "$ours2" "$lame_par" \
-  "-j 1 vs lame in sequence" "$ours1" "$lame_seq"
+"$here/compare.sh" -n "$runs" -w "${WARMUPS:-1}" \
+  "j2 vs lame in sequence" "$ours2" "$lame_seq" \
+  "j2 vs lame xargs -P 2" "$ours2" "$lame_par" \
+  "j1 vs lame in sequence" "$ours1" "$lame_seq"
