@@ -458,33 +458,33 @@ TEST(EncodeJob, InitWhileRunningReplacesTheRunningJob) {
   EXPECT_LT(std::filesystem::file_size(dir / "first.mp3"), 128000u / 8 * 60);
 }
 
-// Failures inside the worker end the job neither running nor finished.
-TEST(EncodeJob, WorkerFailuresReadNotRunning) {
+// What the worker could only find out by failing is checked at init, before any target
+// exists: a data size beyond the file, and a device as the target.
+TEST(EncodeJob, DataBeyondTheFileAndDeviceTargetsFailAtInit) {
   testsupport::TempDir dir;
   const Bytes data = testsupport::ToBytes(Material(44100, 2, 3 * 16384));
   struct Case {
     const char* name;
     std::optional<uint32_t> declaredData;
     const char* target;
+    int32_t expected;
   };
   const Case cases[] = {
-      {"data size beyond the file by whole blocks", 4 * 16384 * 4, nullptr},
-      {"data size beyond the file by a remainder", static_cast<uint32_t>(data.size() + 100), nullptr},
-      {"data size 0xFFFFFFFF", 0xFFFFFFFFu, nullptr},
-      {"target that takes no bytes", std::nullopt, "/dev/full"},
+      {"data size beyond the file by whole blocks", 4 * 16384 * 4, nullptr, 30},
+      {"data size beyond the file by a remainder", static_cast<uint32_t>(data.size() + 100), nullptr, 30},
+      {"data size 0xFFFFFFFF", 0xFFFFFFFFu, nullptr, 30},
+      {"target that takes no bytes", std::nullopt, "/dev/full", 20},
   };
   for (const Case& c : cases) {
-    if (c.target && !std::filesystem::exists(c.target)) continue;
     testsupport::WavSpec spec;
     spec.dataDeclaredSize = c.declaredData;
     const auto wav = dir / "in.wav";
     testsupport::WriteWav(wav, spec, data);
     const std::filesystem::path target = c.target ? std::filesystem::path(c.target) : dir / "out.mp3";
     const JobRun run = RunJob(wav, target, Params(1, 128, 128));
-    ASSERT_EQ(run.initCode, 0) << c.name;
-    EXPECT_EQ(run.finalStatus, -512) << c.name;
+    EXPECT_EQ(run.initCode, c.expected) << c.name;
     if (!c.target) {
-      EXPECT_GT(std::filesystem::file_size(target), 0u) << c.name << ": the partial file stays";
+      EXPECT_FALSE(std::filesystem::exists(target)) << c.name << ": a target was created";
     }
   }
 }

@@ -70,9 +70,16 @@ TEST_F(ConcurrencyTest, TwoHundredStartStopRounds) {
     EXPECT_EQ(api().Mp32WAVGetEncodeStatus(), -1024);
     ASSERT_EQ(api().PlayDeInit(), 0);
     EXPECT_EQ(api().GetPlayPosition(), -1);
-    const auto wav = testsupport::ReadWav(out);
-    ASSERT_TRUE(wav.has_value()) << "a stopped conversion left no complete WAV file";
-    ASSERT_EQ(wav->dataDeclaredSize, wav->data.size());
+    // A conversion stopped before its end leaves no file; one that ended first left a
+    // complete one. Never a temporary, never a torn file.
+    if (fs::exists(out)) {
+      const auto wav = testsupport::ReadWav(out);
+      ASSERT_TRUE(wav.has_value()) << "a conversion left a broken WAV file";
+      ASSERT_EQ(wav->dataDeclaredSize, wav->data.size());
+    }
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      ASSERT_NE(entry.path().filename().string().rfind(".out.wav", 0), 0u) << "temporary left";
+    }
   }
 }
 

@@ -176,7 +176,7 @@ TEST_F(ConvertTest, StatusRisesFromZeroToHundredThenReadsFinished) {
   EXPECT_EQ(api().Mp32WAVStop(), 0) << "stop after the end";
 }
 
-TEST_F(ConvertTest, StopDuringLongFileEndsTheThreadAndCompletesTheHeader) {
+TEST_F(ConvertTest, StopDuringLongFileEndsTheThreadAndLeavesTheDestinationAsItWas) {
   EXPECT_EQ(api().Mp32WAVStop(), 0) << "stop with no conversion";
   const fs::path source = LongMp3(150);  // five minutes of sound
   const fs::path out = dir_ / "partial.wav";
@@ -184,15 +184,17 @@ TEST_F(ConvertTest, StopDuringLongFileEndsTheThreadAndCompletesTheHeader) {
   ASSERT_TRUE(WaitFor([&] { return api().Mp32WAVGetEncodeStatus() >= 1; }));
   EXPECT_EQ(api().Mp32WAVStop(), 0);
   EXPECT_EQ(api().Mp32WAVGetEncodeStatus(), -1024) << "the conversion outlived Mp32WAVStop";
-
-  // The thread has closed the file: its header describes exactly what was written.
-  const auto wav = ReadWav(out);
-  ASSERT_TRUE(wav.has_value());
-  EXPECT_EQ(wav->dataDeclaredSize, wav->data.size());
-  EXPECT_EQ(wav->riffSize + 8, fs::file_size(out));
-  const uint64_t fullBytes = 300ull * 44100 * 4;
-  EXPECT_GT(wav->data.size(), 0u);
-  EXPECT_LT(wav->data.size(), fullBytes) << "the conversion ran to the end despite the stop";
+  // A stopped conversion is no file: nothing is left, and an earlier file stays whole.
+  EXPECT_FALSE(fs::exists(out));
+  testsupport::WriteFileBytes(out, testsupport::Bytes(10, 'e'));
+  ASSERT_EQ(api().Mp32WAVStart(source.c_str(), ("wav:" + out.string()).c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return api().Mp32WAVGetEncodeStatus() >= 1; }));
+  EXPECT_EQ(api().Mp32WAVStop(), 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(out), testsupport::Bytes(10, 'e'));
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    EXPECT_NE(entry.path().filename().string().rfind(".partial.wav", 0), 0u)
+        << "a temporary was left behind: " << entry.path();
+  }
 }
 
 TEST_F(ConvertTest, StartFailuresAndUnwritableDestination) {
@@ -215,27 +217,14 @@ TEST_F(ConvertTest, StartFailuresAndUnwritableDestination) {
     EXPECT_EQ(api().Mp32WAVGetEncodeStatus(), -1024) << c.source;
   }
 
-  // A destination that cannot be created still starts; the conversion ends at once.
+  // A destination that cannot be created, or that is a device, is refused at the start.
   const fs::path source = ToneMp3("tone.mp3", 44100, 2, 0.5);
   const std::string nowhere = "wav:" + (dir_ / "no-such-folder" / "out.wav").string();
-  EXPECT_EQ(api().Mp32WAVStart(source.c_str(), nowhere.c_str()), 0);
-  EXPECT_TRUE(WaitFor([&] { return api().Mp32WAVGetEncodeStatus() == -1024; }));
-  EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
-
-  // A device that takes no data: the conversion ends at the first failed write.
-  if (fs::exists("/dev/full")) {
-    const fs::path longSource = LongMp3(50);
-    for (const char* full : {"raw:/dev/full", "wav:/dev/full"}) {
-      EXPECT_EQ(api().Mp32WAVStart(longSource.c_str(), full), 0) << full;
-      int32_t highest = 0;
-      EXPECT_TRUE(WaitFor([&] {
-        const int32_t status = api().Mp32WAVGetEncodeStatus();
-        highest = std::max(highest, status);
-        return status == -1024;
-      })) << full;
-      EXPECT_LT(highest, 50) << full << ": the conversion went on after the write failed";
-    }
+  for (const std::string& destination : {nowhere, std::string("raw:/dev/full"), std::string("wav:/dev/full")}) {
+    EXPECT_EQ(api().Mp32WAVStart(source.c_str(), destination.c_str()), 1103) << destination;
+    EXPECT_EQ(api().Mp32WAVGetEncodeStatus(), -1024) << destination;
   }
+  EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
 }
 
 TEST_F(ConvertTest, SecondStartReplacesARunningConversion) {
@@ -245,9 +234,7 @@ TEST_F(ConvertTest, SecondStartReplacesARunningConversion) {
   const fs::path second = dir_ / "second.wav";
   ASSERT_EQ(api().Mp32WAVStart(longSource.c_str(), ("wav:" + first.string()).c_str()), 0);
   ConvertToEnd(shortSource, "wav:" + second.string());
-  const auto firstWav = ReadWav(first);
-  ASSERT_TRUE(firstWav.has_value()) << "the replaced conversion left no complete file";
-  EXPECT_EQ(firstWav->dataDeclaredSize, firstWav->data.size());
+  EXPECT_FALSE(fs::exists(first)) << "the replaced conversion was stopped: it leaves no file";
   const auto secondWav = ReadWav(second);
   ASSERT_TRUE(secondWav.has_value());
   const auto reference = testsupport::DecodeMp3WithMpg123(shortSource);

@@ -1,9 +1,12 @@
 #include "encode/encode_job.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "encode/xing_header.h"
+#include "fileio/open.h"
+#include "fileio/write.h"
 
 namespace mp3codec {
 namespace {
@@ -27,9 +30,8 @@ EncodeJob& TheEncodeJob() {
 
 EncodeJob::~EncodeJob() { Release(); }
 
-int32_t EncodeJob::ConfigureEncoder(const Mp3EncodeParams& params, uint16_t channels,
-                                    uint32_t inputRate) {
-  lame_global_flags* gf = lame_.get();
+int32_t EncodeJob::ConfigureEncoder(lame_global_flags* gf, const Mp3EncodeParams& params,
+                                    uint16_t channels, uint32_t inputRate) {
   MPEG_mode mode = STEREO;
   switch (params.stereoMode) {
     case 0: mode = STEREO; break;
@@ -69,9 +71,18 @@ int32_t EncodeJob::ConfigureEncoder(const Mp3EncodeParams& params, uint16_t chan
 
 int32_t EncodeJob::Init(const std::string& sourcePath, const std::string& targetPath,
                         const Mp3EncodeParams& params) {
-  Release();
+  const std::lock_guard<std::mutex> lock(control_);
+  return InitLocked(sourcePath, targetPath, params);
+}
+
+int32_t EncodeJob::InitLocked(const std::string& sourcePath, const std::string& targetPath,
+                              const Mp3EncodeParams& params) {
+  ReleaseLocked();
   if (const int32_t code = OpenWaveSource(sourcePath, &source_); code != kOk) return code;
   const WaveFormatInfo format = source_.FormatInfo();
+  // A data chunk that claims more than the file holds cannot be encoded whole: refused
+  // here rather than by the worker.
+  if (source_.dataSize > source_.availableBytes) return kHeaderTooShort;
 
   lame_.reset(lame_init());
   if (!lame_) return kEncoderRejected;
@@ -88,7 +99,8 @@ int32_t EncodeJob::Init(const std::string& sourcePath, const std::string& target
     stage2Rate = kFullRate;
     inputRate = kFullRate;
   }
-  if (const int32_t code = ConfigureEncoder(params, format.nChannels, inputRate); code != kOk) {
+  if (const int32_t code = ConfigureEncoder(lame_.get(), params, format.nChannels, inputRate);
+      code != kOk) {
     return code;
   }
 
@@ -111,14 +123,61 @@ int32_t EncodeJob::Init(const std::string& sourcePath, const std::string& target
   } catch (const std::bad_alloc&) {
     return kNoConversionBuffer;
   }
+  if (const int32_t code = TryFirstBlock(params, stages, stage2Rate, inputRate); code != kOk) {
+    return code;
+  }
 
-  target_.reset(std::fopen(targetPath.c_str(), "wb"));
+  // The source is never its own target, under any name.
+  if (fileio::SameFile(sourcePath, targetPath)) return kTargetNotCreated;
+  // Only a regular file (a FIFO would block the open, a device takes nothing).
+  target_.reset(fileio::CreateRegularFile(targetPath).release());
   if (!target_) return kTargetNotCreated;
   ready_ = true;
   return kOk;
 }
 
+int32_t EncodeJob::TryFirstBlock(const Mp3EncodeParams& params, ConversionChain::Stages stages,
+                                 uint32_t stage2Rate, uint32_t inputRate) {
+  if (source_.dataSize == 0) return kOk;  // nothing to convert: the encoder only flushes
+  const size_t bytes = std::min<size_t>(kBlockBytes, source_.dataSize);
+  std::vector<uint8_t> block(bytes);
+  const long long at = ftello(source_.file.get());
+  if (at < 0 || !fileio::ReadAllAt(fileno(source_.file.get()), block.data(), bytes, at)) {
+    return kHeaderTooShort;
+  }
+  ConversionChain trial;
+  if (const int32_t code = trial.Open(source_.format, stages, stage2Rate, kBlockBytes);
+      code != kOk) {
+    return code;
+  }
+  const uint32_t flags = velmora::codec::kConvertBlockAlign | velmora::codec::kConvertStart |
+                         (source_.dataSize <= kBlockBytes ? velmora::codec::kConvertEnd : 0);
+  int16_t* pcm = nullptr;
+  size_t pcmBytes = 0;
+  if (!trial.Convert(block.data(), bytes, flags, &pcm, &pcmBytes)) return kNoConverter;
+  LamePtr encoder(lame_init());
+  if (!encoder) return kEncoderRejected;
+  channelsRejected_ = false;
+  if (ConfigureEncoder(encoder.get(), params, source_.FormatInfo().nChannels, inputRate) != kOk ||
+      channelsRejected_ || lame_init_params(encoder.get()) != 0) {
+    return kEncoderRejected;
+  }
+  const uint16_t channels = trial.Channels();
+  if (channels == 0) return kEncoderRejected;
+  const int samples = static_cast<int>(pcmBytes / 2 / channels);
+  std::vector<uint8_t> out(EncoderBufferBytes(static_cast<size_t>(samples)) + 7200);
+  const int capacity = static_cast<int>(out.size());
+  const int encoded =
+      channels == 1
+          ? lame_encode_buffer(encoder.get(), pcm, pcm, samples, out.data(), capacity)
+          : lame_encode_buffer_interleaved(encoder.get(), pcm, samples, out.data(), capacity);
+  if (encoded < 0) return kEncoderRejected;
+  if (lame_encode_flush(encoder.get(), out.data(), capacity) < 0) return kEncoderRejected;
+  return kOk;
+}
+
 void EncodeJob::Start() {
+  const std::lock_guard<std::mutex> lock(control_);
   // A second start while the worker runs must not wait for it.
   if (running_ == 1) return;
   if (worker_.joinable()) worker_.join();
@@ -147,6 +206,11 @@ int32_t EncodeJob::Status() const {
 }
 
 void EncodeJob::Release() {
+  const std::lock_guard<std::mutex> lock(control_);
+  ReleaseLocked();
+}
+
+void EncodeJob::ReleaseLocked() {
   if (worker_.joinable()) {
     if (running_ == 1) stopRequested_ = 1;
     worker_.join();
@@ -165,7 +229,7 @@ void EncodeJob::Release() {
 bool EncodeJob::WriteOutput(int bytes) {
   if (bytes < 0) return false;
   const auto size = static_cast<size_t>(bytes);
-  return size == 0 || std::fwrite(output_.data(), 1, size, target_.get()) == size;
+  return fileio::WriteAll(target_.get(), output_.data(), size);
 }
 
 bool EncodeJob::EncodeBlock(size_t bytes, uint32_t flags) {
@@ -185,14 +249,14 @@ bool EncodeJob::EncodeBlock(size_t bytes, uint32_t flags) {
 }
 
 bool EncodeJob::WriteVbrHeader() {
-  if (std::fflush(target_.get()) != 0) return false;
+  std::FILE* target = target_.get();
+  if (std::fflush(target) != 0) return false;
   std::vector<uint8_t> frame(kHeaderFrameBytes);
   const size_t size = lame_get_lametag_frame(lame_.get(), frame.data(), frame.size());
   if (size == 0 || size > frame.size()) return false;
   SetVbrScale(frame.data(), size, vbrScale_);
-  return std::fseek(target_.get(), 0, SEEK_SET) == 0 &&
-         std::fwrite(frame.data(), 1, size, target_.get()) == size &&
-         std::fflush(target_.get()) == 0;
+  return std::fseek(target, 0, SEEK_SET) == 0 && fileio::WriteAll(target, frame.data(), size) &&
+         std::fflush(target) == 0;
 }
 
 bool EncodeJob::Finish() {
@@ -202,15 +266,15 @@ bool EncodeJob::Finish() {
   }
   if (appendTag_) {
     if (std::fseek(target_.get(), 0, SEEK_END) != 0 ||
-        std::fwrite(&tag_, 1, sizeof tag_, target_.get()) != sizeof tag_) {
+        !fileio::WriteAll(target_.get(), &tag_, sizeof tag_)) {
       return false;
     }
   }
   if (writeVbrHeader_ && !WriteVbrHeader()) return false;
-  // The file stays open until the job is released, but its bytes are on disk now.
-  if (std::fflush(target_.get()) != 0) return false;
   lame_.reset();
-  return true;
+  // The file stays open until the job is released, but its bytes must be on disk now:
+  // a write that fails only at the flush is a failed job.
+  return std::fflush(target_.get()) == 0 && std::ferror(target_.get()) == 0;
 }
 
 void EncodeJob::Work() {
@@ -221,8 +285,11 @@ void EncodeJob::Work() {
       running_ = 0;
       return;
     }
-    const uint32_t flags =
-        velmora::codec::kConvertBlockAlign | (blockCounter_ == 1 ? velmora::codec::kConvertStart : 0);
+    // The last block ends the conversion (and flushes a resampler) whatever its size.
+    const bool last = blockCounter_ == total && source_.dataSize % kBlockBytes == 0;
+    const uint32_t flags = velmora::codec::kConvertBlockAlign |
+                           (blockCounter_ == 1 ? velmora::codec::kConvertStart : 0) |
+                           (last ? velmora::codec::kConvertEnd : 0);
     ok = EncodeBlock(kBlockBytes, flags);
   }
   const size_t remainder = source_.dataSize % kBlockBytes;

@@ -3,35 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
-#include <sys/stat.h>
+#include "fileio/open.h"
+#include "fileio/riff.h"
+#include "fileio/write.h"
 
 namespace mp3codec {
 namespace {
 
 constexpr int kMaxChunkHeaders = 8;
 
-bool ReadU32(std::FILE* file, uint32_t* value) {
-  uint8_t bytes[4];
-  if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return false;
-  *value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-           uint32_t{bytes[3]} << 24;
-  return true;
-}
-
-// Bytes between the current position and the end of the file.
-int64_t RemainingBytes(std::FILE* file) {
-  struct stat info {};
-  if (fstat(fileno(file), &info) != 0) return 0;
-  const long position = std::ftell(file);
-  return position < 0 ? 0 : std::max<int64_t>(0, info.st_size - position);
-}
-
 }  // namespace
 
 WaveFormatInfo WaveSource::FormatInfo() const {
   WaveFormatInfo info;
   std::memset(&info, 0, sizeof info);
-  std::memcpy(&info, format.data(), std::min(format.size(), sizeof info));
+  // An empty fmt body has no bytes to copy (and no buffer to copy from).
+  if (!format.empty()) std::memcpy(&info, format.data(), std::min(format.size(), sizeof info));
   return info;
 }
 
@@ -39,41 +26,46 @@ int32_t OpenWaveSource(const std::string& path, WaveSource* source) {
   source->file.reset();
   source->format.clear();
   source->dataSize = 0;
+  source->availableBytes = 0;
 
-  // A folder opens for reading here but is no file to read from.
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kSourceNotOpened;
-  FilePtr file(std::fopen(path.c_str(), "rb"));
+  // A folder, a FIFO or a device is no file to read from (and must not block the open).
+  FilePtr file(fileio::OpenRegularFile(path).release());
   if (!file) return kSourceNotOpened;
+  const int fd = fileno(file.get());
+  const long long fileSize = fileio::FileSize(fd);
 
   // RIFF id, RIFF size, form type and the first chunk's id are not checked; the first
   // chunk's size is taken as the size of the fmt body.
-  uint32_t fields[5];
-  for (uint32_t& field : fields) {
-    if (!ReadU32(file.get(), &field)) return kHeaderTooShort;
-  }
-  const uint32_t formatSize = fields[4];
+  uint8_t fields[20];
+  if (!fileio::ReadAllAt(fd, fields, sizeof fields, 0)) return kHeaderTooShort;
+  fileio::RiffChunk fmt;
+  std::memcpy(fmt.id.data(), fields + 12, 4);
+  fmt.size = uint32_t{fields[16]} | uint32_t{fields[17]} << 8 | uint32_t{fields[18]} << 16 |
+             uint32_t{fields[19]} << 24;
+  fmt.bodyOffset = sizeof fields;
   // A size beyond the end of the file cannot be read whole; refuse it before allocating.
-  if (formatSize > RemainingBytes(file.get())) return kHeaderTooShort;
-  std::vector<uint8_t> format(formatSize);
-  if (std::fread(format.data(), 1, format.size(), file.get()) != format.size()) {
+  if (fileSize < 0 || fmt.bodyEnd() > static_cast<uint64_t>(fileSize)) return kHeaderTooShort;
+  std::vector<uint8_t> format(fmt.size);
+  if (!fileio::ReadAllAt(fd, format.data(), format.size(), static_cast<long long>(fmt.bodyOffset))) {
     return kHeaderTooShort;
   }
 
+  fileio::RiffWalker walker = fileio::RiffWalker::OverFile(fd);
+  walker.Seek(walker.FollowingOffset(fmt));
   for (int header = 0; header < kMaxChunkHeaders; ++header) {
-    char id[4];
-    uint32_t size = 0;
-    if (std::fread(id, 1, sizeof id, file.get()) != sizeof id || !ReadU32(file.get(), &size)) {
-      return kHeaderTooShort;
-    }
-    if (std::memcmp(id, "data", 4) == 0) {
+    fileio::RiffChunk chunk;
+    if (!walker.Next(&chunk)) return kHeaderTooShort;
+    if (chunk.Is("data")) {
+      if (fseeko(file.get(), static_cast<off_t>(chunk.bodyOffset), SEEK_SET) != 0) {
+        return kHeaderTooShort;
+      }
+      source->availableBytes = static_cast<uint64_t>(std::max<long long>(
+          0, fileSize - static_cast<long long>(chunk.bodyOffset)));
       source->file = std::move(file);
       source->format = std::move(format);
-      source->dataSize = size;
+      source->dataSize = chunk.size;
       return kOk;
     }
-    // Skipped by its size alone: no pad byte after odd-sized chunks.
-    if (std::fseek(file.get(), static_cast<long>(size), SEEK_CUR) != 0) return kHeaderTooShort;
   }
   return kNoDataChunk;
 }

@@ -35,13 +35,15 @@ struct WaveSource {
   FilePtr file;
   std::vector<uint8_t> format;  // the whole fmt chunk body as stored
   uint32_t dataSize = 0;        // the data chunk's size field
+  uint64_t availableBytes = 0;  // bytes from the first sample byte to the end of the file
 
   // The first 18 bytes of the fmt body, zeros where the body is shorter.
   WaveFormatInfo FormatInfo() const;
 };
 
-// Reads the RIFF fields, the fmt body and up to eight chunk headers looking for "data".
-// Returns kOk, kSourceNotOpened, kHeaderTooShort or kNoDataChunk.
+// Reads the RIFF fields, the fmt body and up to eight chunk headers looking for "data";
+// an odd-sized chunk may or may not be followed by its pad byte. Only a regular file is
+// opened. Returns kOk, kSourceNotOpened, kHeaderTooShort or kNoDataChunk.
 int32_t OpenWaveSource(const std::string& path, WaveSource* source);
 
 }  // namespace mp3codec

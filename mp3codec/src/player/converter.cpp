@@ -1,5 +1,7 @@
 #include "player/converter.h"
 
+#include "fileio/open.h"
+
 namespace velmora::mp3codec {
 
 Converter& Converter::Instance() {
@@ -23,10 +25,14 @@ int32_t Converter::Start(const std::string& source, const std::string& destinati
     case OpenFailure::kAttach: return kCannotAttachSource;
     case OpenFailure::kOpen: return kCannotOpenSource;
   }
+  // The source is never its own destination, under any name; a destination that cannot
+  // be created is reported here rather than as a conversion that ends at once.
+  const std::string path = FileOutput::PathOf(destination);
+  if (!path.empty() && fileio::SameFile(source, path)) return kCannotCreateDestination;
+  std::unique_ptr<FileOutput> output = FileOutput::Open(destination, opened.source->Format());
+  if (!output) return kCannotCreateDestination;
   source_ = std::move(opened.source);
-  // A destination that cannot be created is not an error here: the first write fails
-  // on the thread and the conversion ends at once.
-  output_ = FileOutput::Open(destination, source_->Format());
+  output_ = std::move(output);
   consumedBytes_ = source_->ConsumedBytes();
   totalBytes_ = source_->TotalBytes();
   lastResult_ = kDecoderOk;
@@ -62,11 +68,15 @@ void Converter::Run() {
   while (stopRequested_ == 0) {
     result = source_->DecodeFrame(&pcm);
     if (result != kDecoderOk) break;
-    result = output_ ? output_->Write(pcm) : kOutputError;
+    result = output_->Write(pcm);
     if (result != kDecoderOk) break;
     consumedBytes_ = source_->ConsumedBytes();
   }
   lastResult_ = result;
+  // What was decoded up to the stream's end (or up to damage that ends it) is kept; a
+  // stopped conversion or a failed write leaves the destination as it was.
+  const bool keep = stopRequested_ == 0 && result != kOutputError;
+  if (output_ && !output_->Finish(keep)) lastResult_ = kOutputError;
   // Marked gone first, so a status call never reads a conversion being released.
   exists_ = false;
   output_.reset();

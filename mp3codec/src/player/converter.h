@@ -19,6 +19,8 @@ class Converter {
   static constexpr int32_t kCannotCreateDecoder = 1100;
   static constexpr int32_t kCannotAttachSource = 1101;
   static constexpr int32_t kCannotOpenSource = 1102;
+  // The destination cannot be created, or is the source itself.
+  static constexpr int32_t kCannotCreateDestination = 1103;
   static constexpr int32_t kNoConversion = -1024;
 
   // The process's one conversion.

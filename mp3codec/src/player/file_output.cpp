@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "fileio/write.h"
 
 namespace velmora::mp3codec {
 namespace {
@@ -32,42 +33,55 @@ void Put32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-FileOutput::FileOutput(int fd, bool ownsFd, bool wavHeader, const StreamFormat& format)
-    : fd_(fd), ownsFd_(ownsFd), wavHeader_(wavHeader), format_(format) {}
+FileOutput::FileOutput(int fd, std::unique_ptr<fileio::ReplacementFile> file, bool wavHeader,
+                       const StreamFormat& format)
+    : fd_(fd), file_(std::move(file)), wavHeader_(wavHeader), format_(format) {}
+
+std::string FileOutput::PathOf(const std::string& destination) {
+  if (destination == kStandardOutput) return std::string();
+  if (StartsWith(destination, kWavPrefix)) return destination.substr(std::strlen(kWavPrefix));
+  if (StartsWith(destination, kRawPrefix)) return destination.substr(std::strlen(kRawPrefix));
+  return destination;
+}
 
 std::unique_ptr<FileOutput> FileOutput::Open(const std::string& destination,
                                              const StreamFormat& format) {
   if (destination == kStandardOutput) {
-    return std::unique_ptr<FileOutput>(new FileOutput(STDOUT_FILENO, false, false, format));
+    return std::unique_ptr<FileOutput>(new FileOutput(STDOUT_FILENO, nullptr, false, format));
   }
-  bool wav = false;
-  std::string path = destination;
-  if (StartsWith(destination, kWavPrefix)) {
-    wav = true;
-    path = destination.substr(std::strlen(kWavPrefix));
-  } else if (StartsWith(destination, kRawPrefix)) {
-    path = destination.substr(std::strlen(kRawPrefix));
-  }
+  const bool wav = StartsWith(destination, kWavPrefix);
+  const std::string path = PathOf(destination);
   if (path.empty()) return nullptr;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::unique_ptr<FileOutput> output(new FileOutput(fd, true, wav, format));
+  auto file = std::make_unique<fileio::ReplacementFile>();
+  if (!file->Open(path)) return nullptr;
+  const int fd = fileno(file->file());
+  std::unique_ptr<FileOutput> output(new FileOutput(fd, std::move(file), wav, format));
   // The header is written now with empty sizes and completed on close.
   if (wav && !output->WriteWavHeader(0)) return nullptr;
   return output;
 }
 
+bool FileOutput::Finish(bool keep) {
+  bool ok = Flush() && !failed_;
+  if (wavHeader_ && ok) ok = lseek(fd_, 0, SEEK_SET) == 0 && WriteWavHeader(dataBytes_);
+  if (!file_) return ok;
+  if (keep && ok) ok = file_->Commit();
+  file_.reset();  // an uncommitted temporary is removed
+  return ok;
+}
+
 FileOutput::~FileOutput() {
-  Flush();
-  if (wavHeader_ && lseek(fd_, 0, SEEK_SET) == 0) WriteWavHeader(dataBytes_);
-  if (ownsFd_) close(fd_);
+  if (!file_) Flush();
 }
 
 int32_t FileOutput::Write(const std::vector<int16_t>& samples) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
   const size_t count = samples.size() * sizeof(int16_t);
   pending_.insert(pending_.end(), bytes, bytes + count);
-  if (pending_.size() >= kWriteBlockBytes && !Flush()) return kOutputError;
+  if (pending_.size() >= kWriteBlockBytes && !Flush()) {
+    failed_ = true;
+    return kOutputError;
+  }
   return kDecoderOk;
 }
 
@@ -80,15 +94,7 @@ bool FileOutput::Flush() {
 }
 
 bool FileOutput::WriteAll(const void* data, size_t bytes) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (bytes > 0) {
-    const ssize_t written = write(fd_, p, bytes);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    p += written;
-    bytes -= static_cast<size_t>(written);
-  }
-  return true;
+  return fileio::WriteAll(fd_, data, bytes);
 }
 
 bool FileOutput::WriteWavHeader(uint64_t dataBytes) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/replace.h"
 #include "player/frame_source.h"
 
 namespace velmora::mp3codec {
@@ -14,11 +15,16 @@ namespace velmora::mp3codec {
 class FileOutput {
  public:
   // "wav:<path>" writes a RIFF WAVE file, "raw:<path>" or a bare path headerless 16-bit
-  // little-endian PCM, "-" the same PCM to the standard output. Null when it cannot be
-  // created.
+  // little-endian PCM, "-" the same PCM to the standard output. A file is written to a
+  // temporary beside it and put in place by Finish. Null when it cannot be created.
   static std::unique_ptr<FileOutput> Open(const std::string& destination,
                                           const StreamFormat& format);
-  // Closes the output; a WAV header gets its final sizes.
+  // The file a destination name writes, or "" for the standard output.
+  static std::string PathOf(const std::string& destination);
+  // Completes the output (a WAV header gets its final sizes) and, with `keep`, puts the
+  // file in place; false when a write failed (the file is then not put in place).
+  bool Finish(bool keep);
+  // An output that was not finished leaves no file behind.
   ~FileOutput();
   FileOutput(const FileOutput&) = delete;
   FileOutput& operator=(const FileOutput&) = delete;
@@ -26,14 +32,16 @@ class FileOutput {
   int32_t Write(const std::vector<int16_t>& samples);
 
  private:
-  FileOutput(int fd, bool ownsFd, bool wavHeader, const StreamFormat& format);
+  FileOutput(int fd, std::unique_ptr<fileio::ReplacementFile> file, bool wavHeader,
+             const StreamFormat& format);
   bool Flush();
   bool WriteAll(const void* data, size_t bytes);
   bool WriteWavHeader(uint64_t dataBytes);
 
   int fd_;
-  bool ownsFd_;
+  std::unique_ptr<fileio::ReplacementFile> file_;  // null for the standard output
   bool wavHeader_;
+  bool failed_ = false;
   StreamFormat format_;
   uint64_t dataBytes_ = 0;
   std::vector<uint8_t> pending_;  // collected so the file sees few large writes

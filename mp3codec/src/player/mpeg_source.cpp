@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "fileio/open.h"
 #include "player/frame_source.h"
 
 namespace velmora::mp3codec {
@@ -35,7 +36,8 @@ class MpegSource final : public FrameSource {
   MpegSource& operator=(const MpegSource&) = delete;
 
   OpenFailure Open(const std::string& path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file; a FIFO or a device would block the open or never end.
+    fd_ = fileio::OpenRegularFd(path).release();
     struct stat info {};
     if (fd_ < 0 || fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
       Report(ErrorSource::kInput, MPG123_BAD_FILE, std::strerror(errno));

@@ -1,11 +1,15 @@
 // PCM WAV files for the player: the RIFF chunks are walked to the format and the data,
 // and the samples are handed on as 16-bit.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "fileio/open.h"
+#include "fileio/riff.h"
+#include "fileio/write.h"
 #include "player/frame_source.h"
 
 namespace velmora::mp3codec {
@@ -37,38 +41,36 @@ struct PcmLayout {
 
 // Walks the chunks; false when the file is not a RIFF WAVE file with PCM we can play.
 bool ReadLayout(std::FILE* file, uint64_t fileSize, PcmLayout* layout) {
-  uint8_t header[12];
-  if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
-  if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) return false;
+  const int fd = fileno(file);
+  fileio::RiffWalker walker = fileio::RiffWalker::OverFile(fd);
+  std::array<char, 4> form{};
+  if (!walker.ReadRiffHeader(&form, nullptr) || std::memcmp(form.data(), "WAVE", 4) != 0) {
+    return false;
+  }
   bool haveFormat = false;
-  uint64_t offset = sizeof header;
-  while (offset + 8 <= fileSize) {
-    uint8_t chunk[8];
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 ||
-        std::fread(chunk, 1, sizeof chunk, file) != sizeof chunk) {
-      return false;
-    }
-    const uint32_t size = U32(chunk + 4);
-    const uint64_t body = offset + 8;
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+  fileio::RiffChunk chunk;
+  while (walker.Next(&chunk)) {
+    if (chunk.Is("fmt ")) {
       uint8_t fmt[40] = {};
-      const size_t want = std::min<size_t>(size, sizeof fmt);
-      if (size < 16 || std::fread(fmt, 1, want, file) != want) return false;
+      const size_t want = std::min<size_t>(chunk.size, sizeof fmt);
+      if (chunk.size < 16 ||
+          !fileio::ReadAllAt(fd, fmt, want, static_cast<long long>(chunk.bodyOffset))) {
+        return false;
+      }
       uint16_t tag = U16(fmt);
-      if (tag == kFormatExtensible && size >= 26) tag = U16(fmt + 24);  // sub-format GUID
+      if (tag == kFormatExtensible && chunk.size >= 26) tag = U16(fmt + 24);  // sub-format GUID
       if (tag != kFormatPcm) return false;
       layout->channels = U16(fmt + 2);
       layout->sampleRate = U32(fmt + 4);
       layout->blockAlign = U16(fmt + 12);
       layout->bitsPerSample = U16(fmt + 14);
       haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) return false;
-      layout->dataOffset = body;
-      layout->dataBytes = std::min<uint64_t>(size, fileSize - body);
+    } else if (chunk.Is("data")) {
+      if (!haveFormat || chunk.bodyOffset > fileSize) return false;
+      layout->dataOffset = chunk.bodyOffset;
+      layout->dataBytes = std::min<uint64_t>(chunk.size, fileSize - chunk.bodyOffset);
       return true;
     }
-    offset = body + size + (size & 1u);
   }
   return false;
 }
@@ -145,7 +147,8 @@ class WavSource final : public FrameSource {
 }  // namespace
 
 OpenedSource OpenPlayableSource(const std::string& path, const SourceOptions& options) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
+  // Only a regular file; a FIFO or a device would block the open or never end.
+  FilePtr file(fileio::OpenRegularFile(path).release());
   if (!file) {
     if (options.printErrors) PrintDecoderError(ErrorSource::kInput, errno, "cannot open input", std::strerror(errno));
     return {nullptr, OpenFailure::kAttach};

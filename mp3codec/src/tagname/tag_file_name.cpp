@@ -1,5 +1,9 @@
 #include "tagname/tag_file_name.h"
 
+#include "fileio/open.h"
+#include "fileio/replace.h"
+#include "fileio/write.h"
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -12,9 +16,6 @@ constexpr size_t kUncookBlockBytes = 16384;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // A field's characters; the byte after its last one is the next field's first byte, so
 // a field whose last character is a space ends there when the next field begins with one.
@@ -42,10 +43,14 @@ std::string TagFileName(const Id3v1Tag& tag) {
 }
 
 int32_t Uncook(const std::string& sourcePath, const std::string& destinationPath) {
-  std::unique_ptr<std::FILE, FileCloser> source(std::fopen(sourcePath.c_str(), "rb"));
+  // Only a regular file is read (a FIFO or a device would block or never end), the
+  // source is never its own destination, and the destination is written through a
+  // temporary beside it that replaces it only when every byte went in.
+  fileio::StdioFile source = fileio::OpenRegularFile(sourcePath);
   if (!source) return 10;
-  std::unique_ptr<std::FILE, FileCloser> destination(std::fopen(destinationPath.c_str(), "wb"));
-  if (!destination) return 20;
+  if (fileio::SameFile(sourcePath, destinationPath)) return 20;
+  fileio::ReplacementFile destination;
+  if (!destination.Open(destinationPath)) return 20;
 
   std::vector<char> in(kUncookBlockBytes);
   std::vector<char> out;
@@ -61,13 +66,11 @@ int32_t Uncook(const std::string& sourcePath, const std::string& destinationPath
       pendingReturn = c == kCarriageReturn;
       if (!pendingReturn) out.push_back(c);
     }
-    if (std::fwrite(out.data(), 1, out.size(), destination.get()) != out.size()) return 20;
+    if (!fileio::WriteAll(destination.file(), out.data(), out.size())) return 20;
   }
-  if (pendingReturn && std::fputc(kCarriageReturn, destination.get()) == EOF) return 20;
-  // A destination that cannot take the bytes is not reported as done.
-  if (std::ferror(source.get()) || std::fflush(destination.get()) != 0) return 20;
-  std::FILE* file = destination.release();
-  return std::fclose(file) == 0 ? 0 : 20;
+  if (pendingReturn && !fileio::WriteAll(destination.file(), &kCarriageReturn, 1)) return 20;
+  if (std::ferror(source.get())) return 20;
+  return destination.Commit() ? 0 : 20;
 }
 
 }  // namespace mp3codec

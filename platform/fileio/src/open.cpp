@@ -50,6 +50,30 @@ StdioFile OpenRegularFile(const std::string& path, Access access) {
   return StdioFile(file);
 }
 
+StdioFile CreateRegularFile(const std::string& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return StdioFile();
+  }
+  // Opened without truncating, so that a device or a FIFO (whose open never waits here:
+  // without a reader O_NONBLOCK fails it) is left alone; emptied once known regular.
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd) return StdioFile();
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return StdioFile();
+  if (!S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return StdioFile();
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return StdioFile();
+  if (::ftruncate(fd.get(), 0) != 0) return StdioFile();
+  std::FILE* file = ::fdopen(fd.get(), "wb");
+  if (file == nullptr) return StdioFile();
+  fd.release();
+  return StdioFile(file);
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);

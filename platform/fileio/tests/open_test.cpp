@@ -141,6 +141,28 @@ TEST(SameFile, SameDeviceAndInodeWhateverTheSpelling) {
   fs::current_path(cwd);
 }
 
+TEST(OpenRegular, CreateRegularFileEmptiesOnlyRegularFiles) {
+  testsupport::TempDir dir;
+  WriteFileBytes(dir / "old.mp3", fileio_test::Text("old content"));
+  MakeFifo(dir / "pipe");
+  fs::create_directory(dir / "folder");
+  {
+    fileio::StdioFile file = fileio::CreateRegularFile((dir / "old.mp3").string());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(std::fwrite("new", 1, 3, file.get()), 3u);
+  }
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "old.mp3"), fileio_test::Text("new"));
+  EXPECT_TRUE(fileio::CreateRegularFile((dir / "made.mp3").string()));
+  EXPECT_TRUE(fs::is_regular_file(dir / "made.mp3"));
+  for (const fs::path& refused : {dir / "pipe", dir / "folder", fs::path("/dev/full"),
+                                  dir / "no-folder" / "x.mp3", fs::path()}) {
+    const auto outcome = testsupport::RunInChild(
+        [&] { return fileio::CreateRegularFile(refused.string()) ? 1 : 0; }, kPromptSeconds);
+    EXPECT_TRUE(outcome.ExitedWith(0)) << refused << ": accepted or hung";
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+}
+
 TEST(OpenRegular, FileSizeOfADescriptor) {
   testsupport::TempDir dir;
   WriteFileBytes(dir / "a.bin", testsupport::Bytes(1234, 7));

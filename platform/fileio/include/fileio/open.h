@@ -45,6 +45,9 @@ UniqueFd OpenRegularFd(const std::string& path, Access access = Access::kRead);
 // As OpenRegularFd, as a binary stdio stream ("rb" or "r+b"); null with errno set when refused.
 StdioFile OpenRegularFile(const std::string& path, Access access = Access::kRead);
 
+// Creates (or empties) a regular file for writing in place, as a binary stream, without ever blocking: a FIFO, a device or a folder is refused and left as it was.
+StdioFile CreateRegularFile(const std::string& path);
+
 // True when `path` exists and is a regular file (symlinks followed); never opens it.
 bool IsRegularFile(const std::string& path);
 
