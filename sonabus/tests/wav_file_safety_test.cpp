@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -195,10 +196,15 @@ TEST_F(WavFileSafety, ChunksAfterTheDataAreKeptWhenSilenceIsAddedOrRemoved) {
     // when the new data is odd), then everything that followed the old data.
     const size_t dataOffset = 44;
     const size_t tail = dataOffset + data.size() + (c.pad ? data.size() % 2 : 0);
-    Bytes image(original.begin(), original.begin() + dataOffset);
-    image.insert(image.end(), data.begin(), data.end());
-    image.resize(image.size() + 176400 + (data.size() + 176400) % 2, 0);
-    image.insert(image.end(), original.begin() + static_cast<long>(tail), original.end());
+    // Laid out at its final size and filled in place (silence stays zero), rather than
+    // grown by inserts, which GCC's -O3 bounds check misreads.
+    const size_t silence = 176400 + (data.size() + 176400) % 2;
+    const size_t after = original.size() - tail;
+    Bytes image(dataOffset + data.size() + silence + after, 0);
+    std::copy(original.begin(), original.begin() + dataOffset, image.begin());
+    std::copy(data.begin(), data.end(), image.begin() + dataOffset);
+    std::copy(original.begin() + static_cast<long>(tail), original.end(),
+              image.end() - static_cast<long>(after));
     const uint32_t riff = static_cast<uint32_t>(image.size() - 8);
     const uint32_t dataSize = static_cast<uint32_t>(data.size() + 176400);
     std::memcpy(image.data() + 4, &riff, 4);
