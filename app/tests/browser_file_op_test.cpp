@@ -141,6 +141,35 @@ class FileOpTest : public QObject {
     QVERIFY(dialogs.errors.isEmpty());
   }
 
+  void folderIntoItselfIsRefusedAtOnce() {
+    QDir().mkpath(src_ + "A/inner");
+    WriteFile(src_ + "A/song.wav", "sss");
+    for (const QString& destination : {src_ + "A/", src_ + "A/inner/", src_ + "./A/inner"}) {
+      for (const bool move : {false, true}) {
+        ScriptedDialogs dialogs;
+        FileOperation op;
+        op.setDialogs(&dialogs);
+        op.addSource(src_ + "A");
+        op.addTarget(destination);
+        QVERIFY2(!(move ? op.moveFiles() : op.copyFiles()), qPrintable(destination));
+        QCOMPARE(dialogs.errors.size(), 1);
+        QVERIFY2(dialogs.errors.front().contains("inside the source folder"),
+                 qPrintable(dialogs.errors.front()));
+        QVERIFY(!QFileInfo::exists(src_ + "A/A"));
+        QVERIFY(!QFileInfo::exists(src_ + "A/inner/A"));
+        QCOMPARE(ReadFile(src_ + "A/song.wav"), QByteArray("sss"));
+      }
+    }
+    // Beside itself is fine.
+    ScriptedDialogs dialogs;
+    FileOperation op;
+    op.setDialogs(&dialogs);
+    op.addSource(src_ + "A");
+    op.addTarget(dst_);
+    QVERIFY(op.copyFiles());
+    QCOMPARE(ReadFile(dst_ + "A/song.wav"), QByteArray("sss"));
+  }
+
   void collisionOutcomes_data() {
     QTest::addColumn<bool>("rename");
     QTest::addColumn<bool>("confirm");

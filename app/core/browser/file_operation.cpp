@@ -218,6 +218,17 @@ class Operation {
 
 }  // namespace
 
+// True when `folder` is a folder and `path` is that folder or lies below it (both
+// resolved, so other spellings and symlinks count too).
+static bool IsInsideFolder(const QString& folder, const QString& path) {
+  const QFileInfo source(folder);
+  if (!source.isDir()) return false;
+  const QString outer = source.canonicalFilePath();
+  const QString inner = QFileInfo(path).canonicalFilePath();
+  if (outer.isEmpty() || inner.isEmpty()) return false;
+  return inner == outer || inner.startsWith(outer.endsWith('/') ? outer : outer + '/');
+}
+
 bool FileOperation::Run(int operation) {
   const uint16_t flags = this->flags();
   NoDialogs noDialogs;
@@ -305,6 +316,13 @@ bool FileOperation::Run(int operation) {
         } else {
           const QString dest = destinations_.value(item.entry, destinations_.back());
           target = QFileInfo(dest).isDir() ? QDir(dest).filePath(name) : dest;
+        }
+        // A folder copied or moved into itself (or below itself) would recurse without
+        // end; refused at once, as file managers do.
+        if (IsInsideFolder(item.path, QFileInfo(target).absolutePath())) {
+          run.Fail(QString("Cannot %1 %2: the destination folder is inside the source folder.")
+                       .arg(operation == kFoMove ? "move" : "copy", item.path));
+          continue;
         }
         run.Transfer(item.path, target);
       }
