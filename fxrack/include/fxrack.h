@@ -286,3 +286,27 @@ FXRACK_API int32_t ScanWave(const char* fileName, FxrackProgress progress, float
 FXRACK_API int32_t TimeStretchOffline(const char* source, const char* destination,
                                       int32_t percent, int32_t resample, int32_t pitchCorrection,
                                       FxrackStageProgress progress);
+
+// The recorder (one per process): records 44.1 kHz 16-bit stereo from an input device
+// into a WAV file with the canonical 44-byte header, or only measures the level. Order:
+// WaveIn_SetMode (0 record to a file, non-zero measure only; back to 0 after every
+// recording), WaveIn_Init, WaveIn_Start, then WaveIn_Stop (the file is completed; the
+// device stays open) and WaveIn_Close.
+FXRACK_API int32_t WaveIn_GetNumDevs(void);
+// Copies the device's name (at most 32 bytes with the terminating zero); 1, or 0.
+FXRACK_API int32_t WaveIn_GetDeviceName(int32_t deviceId, char* name);
+FXRACK_API int32_t WaveIn_SetMode(int32_t mode);
+// 1 ready; 0 failed, with the reason in WaveIn_GetErrorcode: 1 the file cannot be
+// created, 2 no memory, 3 the device cannot be opened, 5 a buffer cannot be queued.
+FXRACK_API int32_t WaveIn_Init(int32_t deviceId, const char* fileName);
+// 1 recording; 0 when the device refuses.
+FXRACK_API int32_t WaveIn_Start(void);
+FXRACK_API int32_t WaveIn_Stop(void);
+// Releases the device; 0 when none was open.
+FXRACK_API int32_t WaveIn_Close(void);
+// 0 idle, 1 recording.
+FXRACK_API int32_t WaveIn_GetState(void);
+// Mean absolute sample value (0..32768) of the last buffer, per channel.
+FXRACK_API int32_t WaveIn_GetLevelLeft(void);
+FXRACK_API int32_t WaveIn_GetLevelRight(void);
+FXRACK_API int32_t WaveIn_GetErrorcode(void);

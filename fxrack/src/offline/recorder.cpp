@@ -1,0 +1,167 @@
+#include "offline/recorder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "fileio/replace.h"
+#include "fileio/write.h"
+
+namespace fxrack {
+namespace {
+
+namespace audio = velmora::audio;
+
+constexpr audio::PcmFormat kCdFormat{44100, 2, 16};
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The canonical 44-byte header of a CD-format WAV file holding `dataBytes`.
+std::array<uint8_t, Recorder::kHeaderBytes> CdHeader(uint32_t dataBytes) {
+  std::array<uint8_t, Recorder::kHeaderBytes> h{};
+  std::memcpy(h.data(), "RIFF", 4);
+  PutU32(h.data() + 4, dataBytes + Recorder::kHeaderBytes - 8);
+  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+  PutU32(h.data() + 16, 16);
+  h[20] = 1;  // PCM
+  h[22] = 2;  // channels
+  PutU32(h.data() + 24, 44100);
+  PutU32(h.data() + 28, 44100 * 4);
+  h[32] = 4;   // block align
+  h[34] = 16;  // bits
+  std::memcpy(h.data() + 36, "data", 4);
+  PutU32(h.data() + 40, dataBytes);
+  return h;
+}
+
+}  // namespace
+
+Recorder& Recorder::Instance() {
+  // Never destroyed: at exit the audio layer may already be gone.
+  static Recorder* const recorder = new Recorder();
+  return *recorder;
+}
+
+Recorder::~Recorder() { Close(); }
+
+int32_t Recorder::Init(int32_t device, const char* fileName) {
+  ReleaseDevice();
+  if (file_) file_->Discard();
+  file_.reset();
+  state_ = 0;
+  recordingMode_ = mode_.load();
+  const bool toFile = recordingMode_ == 0;
+  auto fail = [this](Error why) {
+    stream_.reset();
+    for (auto& m : memory_) std::vector<uint8_t>().swap(m);
+    if (file_) file_->Discard();
+    file_.reset();
+    error_ = why;
+    return 0;
+  };
+  if (toFile) {
+    auto file = std::make_unique<fileio::ReplacementFile>();
+    if (!fileName || !file->Open(fileName)) return fail(kCannotCreateFile);
+    file_ = std::move(file);
+  }
+  try {
+    for (int i = 0; i < kBufferCount; ++i) {
+      memory_[i].assign(kBufferBytes, 0);
+      buffers_[i] = audio::Buffer{memory_[i].data(), kBufferBytes, 0, nullptr};
+    }
+  } catch (const std::bad_alloc&) {
+    return fail(kNoMemory);
+  }
+  stopping_ = false;
+  stream_ = audio::InputStream::Open(device < 0 ? audio::kDefaultDevice : device, kCdFormat,
+                                     [this](audio::Buffer* b) { BufferFilled(b); });
+  if (!stream_) return fail(kCannotOpenDevice);
+  if (toFile) {
+    const auto header = CdHeader(0);
+    if (!fileio::WriteAll(file_->file(), header.data(), header.size())) {
+      return fail(kCannotCreateFile);
+    }
+  }
+  bytesWritten_ = 0;
+  writeFailed_ = false;
+  for (auto& buffer : buffers_) {
+    if (stream_->Queue(&buffer) != audio::Result::Ok) return fail(kCannotQueue);
+  }
+  error_ = kNone;
+  return 1;
+}
+
+int32_t Recorder::Start() {
+  if (!stream_ || stream_->Start() != audio::Result::Ok) return 0;
+  state_ = 1;
+  return 1;
+}
+
+int32_t Recorder::Stop() {
+  if (stream_) {
+    stopping_ = true;
+    stream_->Reset();  // hands every buffer back, the one being filled less than full
+  }
+  return 1;
+}
+
+int32_t Recorder::Close() {
+  if (!stream_) return 0;
+  ReleaseDevice();
+  return 1;
+}
+
+void Recorder::ReleaseDevice() {
+  if (!stream_) return;
+  stopping_ = true;
+  stream_->Reset();
+  stream_.reset();  // its thread has ended: nothing touches the buffers or the file now
+  state_ = 0;
+  for (auto& m : memory_) std::vector<uint8_t>().swap(m);
+}
+
+void Recorder::BufferFilled(audio::Buffer* buffer) {
+  if (state_ != 1) return;
+  const bool full = buffer->recorded >= buffer->bytes;
+  const uint32_t frames = buffer->recorded / 4;
+  if (frames > 0) {
+    int64_t left = 0, right = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+      int16_t l, r;
+      std::memcpy(&l, buffer->data + 4 * i, 2);
+      std::memcpy(&r, buffer->data + 4 * i + 2, 2);
+      left += std::abs(l);
+      right += std::abs(r);
+    }
+    levelLeft_ = static_cast<int32_t>(left / frames);
+    levelRight_ = static_cast<int32_t>(right / frames);
+  }
+  if (file_ && buffer->recorded > 0 && !writeFailed_) {
+    writeFailed_ = !fileio::WriteAll(file_->file(), buffer->data, buffer->recorded) ||
+                   bytesWritten_ + buffer->recorded > 0xFFFFFFFFull - kHeaderBytes;
+    bytesWritten_ += buffer->recorded;
+  }
+  if (full && !stopping_) {
+    buffer->recorded = 0;
+    stream_->Queue(buffer);
+    return;
+  }
+  // Less than full: the device was reset. The recording ends here.
+  FinishFile();
+  mode_ = 0;
+  state_ = 0;
+}
+
+void Recorder::FinishFile() {
+  if (!file_) return;
+  const auto header = CdHeader(static_cast<uint32_t>(bytesWritten_));
+  std::FILE* f = file_->file();
+  const bool ok = !writeFailed_ && std::fseek(f, 0, SEEK_SET) == 0 &&
+                  fileio::WriteAll(f, header.data(), header.size()) && file_->Commit();
+  if (!ok) file_->Discard();
+  file_.reset();
+}
+
+}  // namespace fxrack
