@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-14-dev
   # reference tools for tests and benchmarks, and a display for window checks
   lame mpg123 sox ffmpeg xvfb xauth hyperfine bc
+  # peer tool of the offline time stretch benchmark
+  rubberband-cli
 )
 
 missing=()
