@@ -106,6 +106,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
   if (options.tags.genre && !ResolveGenre(*options.tags.genre))
     return UsageError("--genre takes a number from 0 to 147 or a genre name, not \"" + *options.tags.genre + "\"");
   for (const std::string& note : options.notes) Complain("note: " + note);
+  InstallInterruptHandlers();
 
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   Reporter reporter(stdout, stderr, terminal);
@@ -147,6 +148,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
     const int workers = std::min(options.jobs > 0 ? options.jobs : cores, static_cast<int>(toConvert.size()));
     interrupted = RunWorkerPool(toConvert, options.ifExists, workers, arguments, ScratchRoot(), reporter).interrupted;
   }
+  interrupted = interrupted || Interrupted();
   reporter.Summary(interrupted);
   if (interrupted) return kExitInterrupted;
   return reporter.failed() > 0 ? kExitSomeFailed : kExitOk;

@@ -36,7 +36,9 @@ constexpr int kPollMs = 200;
 constexpr auto kWorkerEndGrace = std::chrono::seconds(30);
 
 std::atomic<bool> poolInterrupted{false};
-int wakeWrite = -1;  // the self-pipe that wakes the poll from a signal handler
+// The self-pipe that wakes the poll from a signal handler.
+int wakeRead = -1;
+int wakeWrite = -1;
 
 void OnSignal(int) {
   poolInterrupted.store(true);
@@ -103,7 +105,8 @@ class Pool {
 
   PoolResult Run() {
     started_ = Clock::now();
-    InstallSignals();
+    if (wakeRead < 0) InstallInterruptHandlers();
+    if (poolInterrupted.load()) return PoolResult{true};
     for (std::size_t i = 0; i < wanted_ && i < jobs_.size(); ++i) {
       Worker worker;
       if (!Spawn(worker)) break;
@@ -118,19 +121,6 @@ class Pool {
   }
 
  private:
-  void InstallSignals() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-      wakeRead_ = fds[0];
-      wakeWrite = fds[1];
-    }
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
-  }
-
   bool Spawn(Worker& worker) {
     int jobs[2];
     int reports[2];
@@ -335,7 +325,7 @@ class Pool {
       }
       bool anyAlive = false;
       std::vector<pollfd> fds;
-      if (wakeRead_ >= 0) fds.push_back({wakeRead_, POLLIN, 0});
+      if (wakeRead >= 0) fds.push_back({wakeRead, POLLIN, 0});
       for (const Worker& worker : workers_) {
         if (worker.pid < 0) continue;
         anyAlive = true;
@@ -354,9 +344,9 @@ class Pool {
       }
       const int ready = ::poll(fds.data(), fds.size(), kPollMs);
       if (ready < 0 && errno != EINTR) break;
-      if (wakeRead_ >= 0 && (fds[0].revents & POLLIN)) {
+      if (wakeRead >= 0 && (fds[0].revents & POLLIN)) {
         char drain[64];
-        while (::read(wakeRead_, drain, sizeof drain) > 0) {
+        while (::read(wakeRead, drain, sizeof drain) > 0) {
         }
       }
       for (Worker& worker : workers_) {
@@ -401,9 +391,9 @@ class Pool {
       RemoveFolder(state.staging);
       RemoveFolder(state.scratch);
     }
-    if (wakeRead_ >= 0) ::close(wakeRead_);
+    if (wakeRead >= 0) ::close(wakeRead);
     if (wakeWrite >= 0) ::close(wakeWrite);
-    wakeRead_ = wakeWrite = -1;
+    wakeRead = wakeWrite = -1;
   }
 
   const std::vector<PlannedJob>& jobs_;
@@ -415,7 +405,6 @@ class Pool {
   std::size_t wanted_;
   std::deque<int> queue_;
   std::vector<Worker> workers_;
-  int wakeRead_ = -1;
   bool forwarded_ = false;
   std::string spawnError_;
   int64_t totalBytes_ = 0;
@@ -428,6 +417,21 @@ class Pool {
 }  // namespace
 
 void InterruptPool() { OnSignal(0); }
+
+void InstallInterruptHandlers() {
+  int fds[2];
+  if (wakeRead < 0 && ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wakeRead = fds[0];
+    wakeWrite = fds[1];
+  }
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool Interrupted() { return poolInterrupted.load(); }
 
 PoolResult RunWorkerPool(const std::vector<PlannedJob>& jobs, IfExists policy, int workers,
                          const std::vector<std::string>& arguments, const std::string& scratchRoot,

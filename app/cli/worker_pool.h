@@ -23,7 +23,11 @@ PoolResult RunWorkerPool(const std::vector<PlannedJob>& jobs, IfExists policy, i
                          const std::vector<std::string>& arguments, const std::string& scratchRoot,
                          Reporter& reporter);
 
-// Makes the pool end early: what SIGINT, SIGTERM and SIGHUP do. Installed by RunWorkerPool.
+// Makes the pool end early: what SIGINT, SIGTERM and SIGHUP do.
 void InterruptPool();
+// Routes SIGINT, SIGTERM and SIGHUP to InterruptPool; installed at the start of a run, so
+// that an interrupt while the inputs are walked ends the run before any work.
+void InstallInterruptHandlers();
+bool Interrupted();
 
 }  // namespace velmora::cli
