@@ -77,7 +77,9 @@ TEST(DistortionEffect, AmplifiesOrSquaresThenClips) {
   input[0] = 0.0f;
   input[1] = -0.0001f;
   const std::pair<float, int32_t> cases[] = {{5, 0}, {0.5f, 0}, {2, 7}, {5, 1}, {-3, 0}};
-  for (const auto& [gain, mode] : cases) {
+  for (const auto& [gainValue, modeValue] : cases) {
+    const float gain = gainValue;  // plain copies: the lambdas below capture them
+    const int32_t mode = modeValue;
     Distortion effect;
     ASSERT_EQ(Distortion_SetParam(&effect, gain, mode), 0);
     auto shape = [&](float x) {
