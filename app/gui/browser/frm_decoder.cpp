@@ -1,5 +1,8 @@
 #include "gui/browser/frm_decoder.h"
 
+#include "gui/properties/properties_dialog.h"
+#include "gui/search/music_search_dialog.h"
+
 #include "gui/browser/frm_load_save.h"
 #include "gui/browser/file_operation_dialogs.h"
 #include "gui/browser/frm_mixer.h"
@@ -276,12 +279,52 @@ frmDecoder::frmDecoder(QWidget* parent) : QWidget(parent) {
   });
   connect(btnDekodieren[1], &GraphicButton::Click, this, &frmDecoder::ConvertCommand);
   connect(btnDekodieren[3], &GraphicButton::Click, this, &frmDecoder::ShowTagEditor);
+  connect(btnDekodieren[2], &GraphicButton::Click, this, [this] {
+    // The active file when one entry is selected, else the first selected entry; one
+    // properties window at a time, shown again for another file while it is open.
+    QListWidget* list = FileBox[BoxIndex];
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty()) return;
+    QString path = GetActiveFileName();
+    if (selected.size() > 1) {
+      QListWidgetItem* first = selected.first();
+      for (QListWidgetItem* item : selected)
+        if (list->row(item) < list->row(first)) first = item;
+      path = (BoxIndex == 0 && modeMark == u"S") ? first->text()
+                                                 : FolderOfPane(BoxIndex) + first->text();
+    }
+    PropertiesDialog* properties = findChild<PropertiesDialog*>();
+    if (!properties) {
+      properties = new PropertiesDialog(this);
+      connect(properties, &PropertiesDialog::HelpRequested, this, [] { ShowHelp(); });
+    }
+    properties->ShowFile(path);
+    properties->show();
+    properties->raise();
+  });
+  for (QListWidget* list : FileBox)
+    connect(list, &QListWidget::itemDoubleClicked, btnDekodieren[2], &GraphicButton::Click);
   connect(btnSuchen, &GraphicButton::Click, this, [this] {
-    // The search dialog fills the source list and sets bSearchResult; without it the
-    // button only applies the geometry for what the source list holds.
-    setEnabled(false);
+    // The search dialog fills the source list and sets bSearchResult. It is modal: Qt
+    // blocks this window while it is up (disabling would disable the dialog too).
     tmrRescanFiles.stop();
-    setEnabled(true);
+    {
+      MusicSearchDialog search(this);
+      connect(&search, &MusicSearchDialog::HelpRequested, this, [] { ShowHelp(); });
+      connect(&search, &MusicSearchDialog::ResultsReady, this, [this](const QStringList& paths) {
+        ShowSearchResults(paths);
+        bSearchResult = true;
+        FitHorizontalExtent(FileBox[0]);
+        FitHorizontalExtent(FileBox[1]);
+      });
+      connect(&search, &MusicSearchDialog::NothingFound, this, [this] {
+        bSearchResult = false;
+        btnZurueck->setEnabled(false);
+        if (modeMark == u"S") ToggleSearchResults();
+      });
+      connect(&search, &MusicSearchDialog::Cancelled, this, [this] { bSearchResult = false; });
+      search.exec();
+    }
     tmrRescanFiles.start();
     const bool searchView = bSearchResult && FileBox[0]->count() > 0;
     SetSearchGeometry(searchView);
