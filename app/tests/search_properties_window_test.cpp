@@ -1,6 +1,8 @@
 // The music search and file properties windows on the offscreen platform: controls wired
 // to the core, messages, hand-over, cancel during a walk, the path ticker, save and delete.
+#include <QApplication>
 #include <QCheckBox>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +48,22 @@ T* Find(QWidget* window, const char* name) {
   T* w = window->findChild<T*>(QString::fromLatin1(name));
   if (!w) qFatal("no control %s", name);
   return w;
+}
+
+// With VELMORA_SCREENSHOT_DIR set (a run under Xvfb) the window is saved as a picture.
+void Snapshot(QWidget* window, const char* name) {
+  const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  window->show();
+  window->raise();
+  QApplication::processEvents();
+  QTest::qWait(150);
+  QPixmap picture = window->screen()->grabWindow(0, window->x(), window->y(),
+                                                 window->frameGeometry().width(),
+                                                 window->frameGeometry().height());
+  if (picture.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+    picture = window->grab();
+  picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name));
 }
 
 }  // namespace
@@ -109,6 +127,11 @@ class SearchPropertiesWindowTest : public QObject {
     // Typing in the size field takes digits only.
     QTest::keyClicks(Find<QLineEdit>(&dialog, "txtMinkBGroesse"), QStringLiteral("0a"));
     QCOMPARE(Find<QLineEdit>(&dialog, "txtMinkBGroesse")->text(), QStringLiteral("0"));
+    Find<QCheckBox>(&dialog, "chkTag")->setChecked(true);
+    Find<QCheckBox>(&dialog, "chkArtist")->setChecked(true);
+    Snapshot(&dialog, "music-search.png");
+    Find<QCheckBox>(&dialog, "chkArtist")->setChecked(false);
+    Find<QCheckBox>(&dialog, "chkTag")->setChecked(false);
     QSignalSpy results(&dialog, &MusicSearchDialog::ResultsReady);
     Find<GraphicButton>(&dialog, "btnOK")->Click();
     QCOMPARE(messages_, QStringList{"Files found: 31"});
@@ -201,6 +224,7 @@ class SearchPropertiesWindowTest : public QObject {
     Find<QLineEdit>(dialog, "txtTitel")->setText(QStringLiteral("Saved title"));
     genre->setCurrentIndex(9);
     Find<GraphicButton>(dialog, "btnSpeichern")->Click();
+    Snapshot(dialog, "properties-mp3.png");
     QCOMPARE(fs::file_size(path), uintmax_t{4128});
     const Id3v1Tag tag = ReadTag(Q(path), {});
     QCOMPARE(TagText(tag.title), QStringLiteral("Saved title"));
@@ -225,6 +249,7 @@ class SearchPropertiesWindowTest : public QObject {
     QVERIFY(!Find<QLineEdit>(&dialog, "txtTitel")->isEnabled());
     QVERIFY(!Find<QComboBox>(&dialog, "cmbGenre")->isEnabled());
     QVERIFY(!Find<GraphicButton>(&dialog, "btnSpeichern")->isEnabled());
+    Snapshot(&dialog, "properties-wav.png");
     // Shown again for another file while open: it acts on the new file.
     const fs::path mp3 = dir_ / "props" / "other.mp3";
     WriteBytes(mp3, 500);

@@ -25,7 +25,7 @@ namespace velmora {
 namespace {
 
 const QColor kWindowColour(53, 55, 99);
-const QSize kPictureSize(460, 420);
+const QSize kPictureSize(460, 510);
 constexpr int kBorderPixels = 6;  // 90 twips at 15 twips per pixel
 constexpr int kTickerMs = 50;
 constexpr int kTickerStepPixels = 1;  // 15 twips
@@ -95,7 +95,7 @@ PropertiesDialog::PropertiesDialog(QWidget* owner)
   info_ = new QPlainTextEdit(this);
   info_->setObjectName(QStringLiteral("lblInfo"));
   info_->setReadOnly(true);
-  info_->setGeometry(20, 262, 420, 100);
+  info_->setGeometry(20, 262, 420, 180);
 
   save_ = new GraphicButton(this);
   save_->setObjectName(QStringLiteral("btnSpeichern"));
