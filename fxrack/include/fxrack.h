@@ -23,6 +23,17 @@
 // address; the caller owns it and frees it with a _Destroy function.
 typedef void* FxrackHandle;
 
+// The drawing surface of WaveFile_Draw: the waveform arrives as open polylines in pixel
+// coordinates, each at most 10000 points, each starting where the previous one ended.
+typedef struct FxrackPoint {
+  int32_t x;
+  int32_t y;
+} FxrackPoint;
+typedef struct FxrackCanvas {
+  void* user;
+  void (*polyline)(void* user, const FxrackPoint* points, int32_t count);
+} FxrackCanvas;
+
 // Type ids of Object_Create.
 enum {
   FXRACK_MIXER = 1,
@@ -108,6 +119,24 @@ FXRACK_API int32_t WaveOut_GetNumDevices(void);
 FXRACK_API int32_t WaveOut_GetDeviceName(int32_t deviceId, char* name);
 
 // ---- Sources and mixers ---------------------------------------------------------
+
+// WAV file source (PCM, 8 or 16 bits, mono or stereo, any rate). Loading closes what was
+// open: 0, 1 cannot open (missing, not a regular file), 2 not a usable RIFF WAVE file,
+// 3 no memory. Files shorter than the cache limit are held in memory when allowed.
+FXRACK_API int32_t WaveFile_LoadFile(FxrackHandle file, const char* path);
+FXRACK_API int32_t WaveFile_CloseFile(FxrackHandle file);
+// Plays 44.1 kHz frames start .. end (end 0: to the end of the data), looping when
+// `loop` is nonzero.
+FXRACK_API int32_t WaveFile_SetParam(FxrackHandle file, int32_t start, int32_t end,
+                                     int32_t loop);
+FXRACK_API int32_t WaveFile_SetBufferFlag(FxrackHandle file, uint8_t cacheAllowed);
+// Length of the data in 44.1 kHz frames; 0 without a file.
+FXRACK_API int32_t WaveFile_GetDataSize(FxrackHandle file);
+// Draws the file's waveform, width x 4 points, on `canvas`: 0, a load error, 8 without
+// a canvas.
+FXRACK_API int32_t WaveFile_Draw(const char* path, const FxrackCanvas* canvas, int32_t width,
+                                 int32_t height);
+FXRACK_API int32_t WaveFile_Destroy(FxrackHandle file);
 
 // ---- Effects ----------------------------------------------------------------------
 // Setters take effect at the next block and return 0 (8 for a null handle or an object of

@@ -26,6 +26,12 @@ class Node {
   // the destroy exports leave them alone.
   virtual bool DestroyableByCaller() const { return true; }
 
+ protected:
+  // Asks `next` how much it wants; 0 without `next`.
+  int32_t RequestNext() const;
+  // Pushes a block into `next` and returns what it returned; 0 without `next`.
+  int32_t PassOn(int32_t frames, float* buffer) const;
+
  private:
   std::atomic<ProcessingObject*> next_{nullptr};
 };
@@ -39,16 +45,16 @@ class ProcessingObject : public Node {
   // Processes `frames` internal frames in place and hands them on; returns what the
   // object below returned (sinks: the frames consumed), 0 without `next`.
   virtual int32_t Process(int32_t frames, float* buffer) { return PassOn(frames, buffer); }
-
- protected:
-  int32_t RequestNext() const {
-    ProcessingObject* below = next();
-    return below ? below->Request() : 0;
-  }
-  int32_t PassOn(int32_t frames, float* buffer) const {
-    ProcessingObject* below = next();
-    return below ? below->Process(frames, buffer) : 0;
-  }
 };
+
+inline int32_t Node::RequestNext() const {
+  ProcessingObject* below = next();
+  return below ? below->Request() : 0;
+}
+
+inline int32_t Node::PassOn(int32_t frames, float* buffer) const {
+  ProcessingObject* below = next();
+  return below ? below->Process(frames, buffer) : 0;
+}
 
 }  // namespace fxrack

@@ -7,6 +7,7 @@
 
 // Sources, mixers and the sound-card sink
 #include "sinks/sound_card_sink.h"
+#include "sources/file_source.h"
 
 // Effects
 #include "effects/auto_panner.h"
@@ -46,7 +47,7 @@ constexpr std::array kKinds = {
     // Sources, mixers and the sound-card sink
     ObjectKind{1, "Mixer", nullptr},
     ObjectKind{5, "Track", nullptr},
-    ObjectKind{7, "WaveFile", nullptr},
+    ObjectKind{7, "WaveFile", &Make<FileSource>},
     ObjectKind{8, "WaveOut", &Make<SoundCardSink>},
     ObjectKind{14, "SignalSplitter", nullptr},
     ObjectKind{15, "Angelizer", nullptr},

@@ -111,7 +111,10 @@ TEST(SoundCardSink, BlocksPlayInTheOrderTheyWereFilled) {
     EXPECT_EQ(sink.Request(), static_cast<int32_t>(kFrames));
     std::thread feeder([&] { FeedCountingBlocks(sink, 20); });
     feeder.join();
-    std::this_thread::sleep_for(300ms);  // the last blocks reach the device
+    // The last block filled plays within one trip round the ring.
+    const int32_t fedAt = sink.Position();
+    while (sink.Position() < fedAt + 9 * static_cast<int32_t>(kFrames))
+      std::this_thread::sleep_for(5ms);
   }
   const std::vector<uint8_t> played = RecordedSince(before);
   // Buffers a late feeder missed are silent; the others carry 1, 2, 3, ... in order. The
@@ -129,19 +132,29 @@ TEST(SoundCardSink, BlocksPlayInTheOrderTheyWereFilled) {
   EXPECT_EQ(expected, 21) << "all 20 blocks were played";
 }
 
-TEST(SoundCardSink, ClearBuffersSilencesWhatWasFilled) {
-  SoundCardSink sink;
-  ASSERT_EQ(sink.Init(-1, 4410 * 4, 6, 44100, 2, 16), kOk);
+// Fills one buffer with a loud block, optionally clears the ring, lets the ring go round
+// once and tells whether anything loud was played.
+bool LoudBlockPlayed(bool clear) {
+  constexpr int32_t kFrames = 2205;
   const size_t before = RecordedBytes(44100, 2, 16);
-  std::vector<float> loud(2 * 4410, 0.5f);
-  const int32_t n = sink.Request();
-  ASSERT_EQ(n, 4410);
-  ASSERT_EQ(sink.Process(n, loud.data()), n);
-  sink.ClearBuffers();
-  std::this_thread::sleep_for(800ms);  // longer than the ring: the cleared buffer has played
-  sink.Pause();
+  {
+    SoundCardSink sink;
+    EXPECT_EQ(sink.Init(-1, kFrames * 4, 6, 44100, 2, 16), kOk);
+    std::vector<float> loud(2 * kFrames, 0.5f);
+    const int32_t n = sink.Request();
+    EXPECT_EQ(n, kFrames);
+    EXPECT_EQ(sink.Process(n, loud.data()), n);
+    if (clear) sink.ClearBuffers();
+    const int32_t at = sink.Position();
+    while (sink.Position() < at + 8 * kFrames) std::this_thread::sleep_for(5ms);
+  }
   const std::vector<uint8_t> played = RecordedSince(before);
-  EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](uint8_t b) { return b == 0; }));
+  return std::any_of(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
+}
+
+TEST(SoundCardSink, ClearBuffersSilencesWhatWasFilled) {
+  EXPECT_TRUE(LoudBlockPlayed(false)) << "without clearing, the filled buffer plays";
+  EXPECT_FALSE(LoudBlockPlayed(true)) << "cleared, nothing but silence plays";
 }
 
 }  // namespace
