@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capture_sink.h"
+#include "block_recorder.h"
 #include "core/globals.h"
 #include "core/result.h"
 #include "testsupport/tempdir.h"
@@ -17,8 +17,8 @@
 namespace fxrack {
 namespace {
 
-using testing::CaptureSink;
-using testing::Eventually;
+using testing::BlockRecorder;
+using testing::EventuallyTrue;
 using testsupport::Bytes;
 using testsupport::TempDir;
 using testsupport::WavSpec;
@@ -234,10 +234,10 @@ TEST_F(FileSourceTest, TheFeedingThreadPushesTheWholeFileThenFinishes) {
   testsupport::WritePcm16Wav(Path("index.wav"), 44100, 2, IndexFrames(10000));
   FileSource source;
   ASSERT_EQ(source.Load(Path("index.wav")), kLoaded);
-  CaptureSink sink(4096);
+  BlockRecorder sink(4096);
   source.Connect(&sink);
   ASSERT_EQ(source.Play(), kOk);
-  ASSERT_TRUE(Eventually([&] { return source.GetState() == SourceObject::kStoppedOrEnded; }));
+  ASSERT_TRUE(EventuallyTrue([&] { return source.GetState() == SourceObject::kStoppedOrEnded; }));
   EXPECT_EQ(sink.blocks(), (std::vector<int32_t>{4096, 4096, 1808}));
   const std::vector<float> got = sink.samples();
   ASSERT_EQ(got.size(), 2u * 10000);
@@ -252,10 +252,10 @@ TEST_F(FileSourceTest, LoadingWhilePlayingIsSerialisedWithReading) {
   FileSource source;
   ASSERT_EQ(source.Load(Path("a.wav")), kLoaded);
   source.SetRange(0, 0, 1);
-  CaptureSink sink(512);
+  BlockRecorder sink(512);
   source.Connect(&sink);
   ASSERT_EQ(source.Play(), kOk);
-  ASSERT_TRUE(Eventually([&] { return sink.frames() > 0; }));
+  ASSERT_TRUE(EventuallyTrue([&] { return sink.frames() > 0; }));
   for (int i = 0; i < 50; ++i) {
     ASSERT_EQ(source.Load(Path(i % 2 ? "a.wav" : "b.wav")), kLoaded);
     source.SetRange(0, 0, 1);

@@ -1,4 +1,5 @@
-// A sink for tests: wants blocks of a fixed size and keeps everything pushed into it.
+// A sink for the source and mixer tests: wants blocks of a fixed size and keeps
+// everything pushed into it, safe to read while a feeding thread pushes.
 #pragma once
 
 #include <chrono>
@@ -11,9 +12,9 @@
 
 namespace fxrack::testing {
 
-class CaptureSink : public ProcessingObject {
+class BlockRecorder : public ProcessingObject {
  public:
-  explicit CaptureSink(int32_t blockFrames) : blockFrames_(blockFrames) {}
+  explicit BlockRecorder(int32_t blockFrames) : blockFrames_(blockFrames) {}
 
   int32_t Request() override { return blockFrames_; }
   int32_t Process(int32_t frames, float* buffer) override {
@@ -45,7 +46,7 @@ class CaptureSink : public ProcessingObject {
 
 // Polls `predicate` for up to 10 s.
 template <typename Predicate>
-bool Eventually(Predicate predicate) {
+bool EventuallyTrue(Predicate predicate) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!predicate()) {
     if (std::chrono::steady_clock::now() > until) return false;
