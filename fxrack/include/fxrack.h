@@ -138,6 +138,40 @@ FXRACK_API int32_t WaveFile_Draw(const char* path, const FxrackCanvas* canvas, i
                                  int32_t height);
 FXRACK_API int32_t WaveFile_Destroy(FxrackHandle file);
 
+// Mixer: up to 50 inputs summed block by block (each input waits until all others have
+// delivered the same block). AddItem returns the next input (null when 50 exist);
+// connect a flow's last object to it with Plugin_Connect. Inputs belong to the mixer.
+FXRACK_API FxrackHandle Mixer_AddItem(FxrackHandle mixer);
+// Sets the object that receives the sum (null disconnects).
+FXRACK_API int32_t Mixer_Connect(FxrackHandle mixer, FxrackHandle next);
+// Level (initially 0.5) and pan (-1 left .. +1 right, initially 0) of input `index`;
+// 2 for an input that does not exist.
+FXRACK_API int32_t Mixer_SetParam(FxrackHandle mixer, int32_t index, float level, float pan);
+// Destroys every input, forgets the block size and the start position.
+FXRACK_API int32_t Mixer_Clear(FxrackHandle mixer);
+// The sound card's play position when the first block was summed.
+FXRACK_API int32_t Mixer_GetStartPos(FxrackHandle mixer);
+FXRACK_API int32_t Mixer_Destroy(FxrackHandle mixer);
+
+// Three-bus mixer: up to 70 inputs, each with a send level per bus and a pan.
+FXRACK_API FxrackHandle TripleMixer_AddItem(FxrackHandle mixer);
+// Sets the output of bus 0..2 (null disconnects); 2 for another bus number.
+FXRACK_API int32_t TripleMixer_Connect(FxrackHandle mixer, int32_t bus, FxrackHandle next);
+FXRACK_API int32_t TripleMixer_SetParam(FxrackHandle mixer, int32_t index, float send0,
+                                        float send1, float send2, float pan);
+// Input `index`'s bus-0 peak `age` (0..49, 0 newest) blocks ago x 32768.
+FXRACK_API int32_t TripleMixer_GetLevel(FxrackHandle mixer, int32_t index, int32_t age);
+FXRACK_API int32_t TripleMixer_GetStartPos(FxrackHandle mixer);
+// Clears the start position; the next block records it again.
+FXRACK_API int32_t TripleMixer_ResetStartPos(FxrackHandle mixer);
+FXRACK_API int32_t TripleMixer_Clear(FxrackHandle mixer);
+FXRACK_API int32_t TripleMixer_Destroy(FxrackHandle mixer);
+
+// Signal splitter: copies one flow to three outputs (all three must be connected). It
+// has no destroy function of its own: any kind's _Destroy releases it.
+FXRACK_API int32_t SignalSplitter_Connect(FxrackHandle splitter, FxrackHandle first,
+                                          FxrackHandle second, FxrackHandle third);
+
 // ---- Effects ----------------------------------------------------------------------
 // Setters take effect at the next block and return 0 (8 for a null handle or an object of
 // another kind).

@@ -6,6 +6,9 @@
 #include <new>
 
 // Sources, mixers and the sound-card sink
+#include "mixers/mixer.h"
+#include "mixers/signal_splitter.h"
+#include "mixers/three_bus_mixer.h"
 #include "sinks/sound_card_sink.h"
 #include "sources/file_source.h"
 
@@ -45,13 +48,13 @@ namespace {
 
 constexpr std::array kKinds = {
     // Sources, mixers and the sound-card sink
-    ObjectKind{1, "Mixer", nullptr},
+    ObjectKind{1, "Mixer", &Make<Mixer>},
     ObjectKind{5, "Track", nullptr},
     ObjectKind{7, "WaveFile", &Make<FileSource>},
     ObjectKind{8, "WaveOut", &Make<SoundCardSink>},
-    ObjectKind{14, "SignalSplitter", nullptr},
+    ObjectKind{14, "SignalSplitter", &Make<SignalSplitter>},
     ObjectKind{15, "Angelizer", nullptr},
-    ObjectKind{19, "TripleMixer", nullptr},
+    ObjectKind{19, "TripleMixer", &Make<ThreeBusMixer>},
     ObjectKind{23, "MultiTrack", nullptr},
 
     // Effects

@@ -12,7 +12,8 @@ class Param {
   static_assert(sizeof(T) == 4, "parameters are single 32-bit fields");
 
  public:
-  explicit Param(T value = T{}) : value_(value) {}
+  Param() : value_(T{}) {}
+  explicit Param(T value) : value_(value) {}
   T get() const { return value_.load(std::memory_order_relaxed); }
   void set(T value) { value_.store(value, std::memory_order_relaxed); }
   operator T() const { return get(); }
