@@ -8,6 +8,9 @@ find_package(ALSA REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libswresample libavutil)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+# The command-line encoder's ID3v2 tags and loudness measure.
+pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 
 # Debian ships lame.pc; older systems only have the header and the library.
 pkg_check_modules(LAME IMPORTED_TARGET lame)

@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config qt6-base-dev libmp3lame-dev libmpg123-dev
   libasound2-dev libavcodec-dev libavformat-dev libswresample-dev libfftw3-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libtag1-dev libebur128-dev
   # fuzzing (libFuzzer comes with clang's runtime)
   clang libclang-rt-14-dev
   # reference tools for tests and benchmarks, and a display for window checks

@@ -92,6 +92,31 @@ std::string YearOf(const std::string& date) {
   return date.substr(0, 4);
 }
 
+// "3" with a separate total of 12 becomes "3/12"; "3/12" stays as it is.
+std::string NumberOfTotal(const std::string& number, const std::vector<std::string>& totals) {
+  if (number.empty() || number.find('/') != std::string::npos) return number;
+  for (const std::string& total : totals)
+    if (!total.empty()) return number + "/" + total;
+  return number;
+}
+
+// The first attached picture of the file (a FLAC PICTURE block, an MP4 covr atom, an
+// ID3v2 APIC frame all come as such a stream), when it is a JPEG or PNG image.
+InputPicture AttachedPictureOf(const AVFormatContext* context) {
+  InputPicture picture;
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVStream* stream = context->streams[i];
+    if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || stream->attached_pic.size <= 0) continue;
+    const AVCodecID codec = stream->codecpar->codec_id;
+    if (codec != AV_CODEC_ID_MJPEG && codec != AV_CODEC_ID_PNG) continue;
+    picture.mimeType = codec == AV_CODEC_ID_PNG ? "image/png" : "image/jpeg";
+    picture.data.assign(reinterpret_cast<const char*>(stream->attached_pic.data),
+                        static_cast<std::size_t>(stream->attached_pic.size));
+    break;
+  }
+  return picture;
+}
+
 void PutU16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -343,6 +368,15 @@ ProbeResult ProbeAudioFile(const std::string& path) {
   if (date.empty()) date = TagValue(context, stream, "year");
   probe.tags.year = YearOf(date);
   probe.tags.genre = TagValue(context, stream, "genre");
+  probe.tags.comment = TagValue(context, stream, "comment");
+  if (probe.tags.comment.empty()) probe.tags.comment = TagValue(context, stream, "description");
+  probe.tags.albumArtist = TagValue(context, stream, "album_artist");
+  probe.tags.composer = TagValue(context, stream, "composer");
+  probe.tags.track = NumberOfTotal(TagValue(context, stream, "track"),
+                                   {TagValue(context, stream, "tracktotal"), TagValue(context, stream, "totaltracks")});
+  probe.tags.disc = NumberOfTotal(TagValue(context, stream, "disc"),
+                                  {TagValue(context, stream, "disctotal"), TagValue(context, stream, "totaldiscs")});
+  probe.picture = AttachedPictureOf(context);
   if (context->duration > 0) {
     probe.seconds = static_cast<double>(context->duration) / AV_TIME_BASE;
   } else if (stream->duration > 0) {

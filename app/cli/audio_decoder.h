@@ -15,12 +15,24 @@ struct InputTags {
   std::string album;
   std::string year;
   std::string genre;
+  std::string comment;
+  std::string albumArtist;
+  std::string composer;
+  std::string track;  // "3" or "3/12"
+  std::string disc;   // "1" or "1/2"
+};
+
+// A picture embedded in an input (an attached-picture stream), as its bytes.
+struct InputPicture {
+  std::string mimeType;  // empty when there is none
+  std::string data;
 };
 
 struct ProbeResult {
   bool ok = false;
   std::string error;     // why the file cannot be read as audio
   InputTags tags;
+  InputPicture picture;
   double seconds = 0;    // length of the sound, 0 when unknown
 };
 

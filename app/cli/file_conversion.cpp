@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "cli/audio_decoder.h"
+#include "cli/id3v2_writer.h"
 #include "cli/plan.h"
 #include "cli/tag_fields.h"
 #include "core/convert/batch_conversion.h"
@@ -263,6 +264,22 @@ ReportMessage PlaceTarget(const std::string& staged, const JobMessage& job) {
   return done;
 }
 
+// The ID3v2 tag (and the picture) of the staged MP3, before it is moved into place; the
+// batch conversion has already put the ID3v1 tag at its end.
+std::string WriteTags(const std::string& staged, const Options& options, const ProbeResult& probe,
+                      const TagEntries& entries) {
+  if (options.tagLayout == TagLayout::Id3v1Only) return {};
+  Id3v2Content content = Id3v2ContentFor(options.tags, probe.tags, entries);
+  if (!options.noCover) {
+    if (!options.coverFile.empty()) {
+      if (std::string error = ReadPictureFile(options.coverFile, &content.cover); !error.empty()) return error;
+    } else {
+      content.cover = probe.picture;
+    }
+  }
+  return WriteId3v2(staged, content, options.tagLayout == TagLayout::Id3v2AndId3v1);
+}
+
 ReportMessage Finished(int id, FileOutcome outcome, std::string reason) {
   ReportMessage report;
   report.kind = ReportKind::Finished;
@@ -330,6 +347,10 @@ ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& co
   if (!outcome.encoded) {
     ::unlink(staged.c_str());
     return Finished(job.id, FileOutcome::Failed, outcome.reason);
+  }
+  if (std::string error = WriteTags(staged.string(), *context.options, probe, entries); !error.empty()) {
+    ::unlink(staged.c_str());
+    return Finished(job.id, FileOutcome::Failed, error);
   }
   ReportMessage placed = PlaceTarget(staged.string(), job);
   ::unlink(staged.c_str());

@@ -61,6 +61,15 @@ std::string SetQuality(int& field, const std::string& option, const std::string&
   return {};
 }
 
+// "3" or "3/12": digits, with an optional total after a slash.
+bool IsNumberOfTotal(const std::string& text) {
+  const std::size_t slash = text.find('/');
+  const std::string number = text.substr(0, slash);
+  const bool numberOk = ParseInt(number).value_or(-1) >= 0;
+  if (slash == std::string::npos) return numberOk;
+  return numberOk && ParseInt(text.substr(slash + 1)).value_or(-1) >= 0;
+}
+
 std::string SetText(std::optional<std::string>& field, const std::string& value) {
   field = value;
   return {};
@@ -133,6 +142,30 @@ const std::vector<OptionSpec>& Specs() {
       {{"--year", "--ty"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.year, v); }},
       {{"--comment", "--tc"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.comment, v); }},
       {{"--genre", "--tg"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.genre, v); }},
+      {{"--track", "--tn"}, true, [](Options& o, const std::string& v) {
+         if (!IsNumberOfTotal(v)) return std::string("--track takes a number, or a number/total such as 3/12");
+         return SetText(o.tags.track, v);
+       }},
+      {{"--disc"}, true, [](Options& o, const std::string& v) {
+         if (!IsNumberOfTotal(v)) return std::string("--disc takes a number, or a number/total such as 1/2");
+         return SetText(o.tags.disc, v);
+       }},
+      {{"--album-artist"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.albumArtist, v); }},
+      {{"--composer"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.composer, v); }},
+      {{"--id3v1-only"}, false, [](Options& o, const std::string&) {
+         o.tagLayout = TagLayout::Id3v1Only;
+         return std::string();
+       }},
+      {{"--no-id3v1"}, false, [](Options& o, const std::string&) {
+         o.tagLayout = TagLayout::Id3v2Only;
+         return std::string();
+       }},
+      {{"--cover"}, true, [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("--cover needs a picture file");
+         o.coverFile = v;
+         return std::string();
+       }},
+      {{"--no-cover"}, false, [](Options& o, const std::string&) { o.noCover = true; return std::string(); }},
   };
   return specs;
 }
@@ -254,12 +287,19 @@ stereo, quality 1, copyright bit set):
   --vbr-header          write a VBR (Xing) header (VBR only)
   Sources of 22050 Hz are encoded at 80 kbps at most, sources of 11025 Hz at 32 kbps.
 
-ID3v1 tag (every MP3 gets one; Latin-1, cut to the field sizes):
+Tags: an ID3v2.4 tag in front (UTF-8, full length) and an ID3v1 tag at the end
+(Latin-1, cut to its field sizes, "?" for characters it cannot hold):
   --title TEXT   --artist TEXT   --album TEXT   --year TEXT   --comment TEXT
   --genre NUMBER|NAME   (0..147, or a name such as "Rock")
-  A field left out is taken from the input's own tags (title, artist, album, year,
-  genre), else: title = the file name without extension, artist, album and comment =
-  "Unknown", year = "Unk.", genre = Other.
+  --track N[/TOTAL]   --disc N[/TOTAL]   --album-artist TEXT   --composer TEXT
+                        (these four go into the ID3v2 tag only)
+  --id3v1-only          write only the ID3v1 tag (no ID3v2 tag, no picture)
+  --no-id3v1            write only the ID3v2 tag
+  --cover FILE          put this JPEG or PNG picture into every MP3 as front cover
+  --no-cover            no picture (by default the source's embedded picture is kept)
+  A field left out is taken from the input's own tags (FLAC/Vorbis comments, MP4
+  atoms, ID3 tags, RIFF INFO), else in ID3v1: title = the file name without extension,
+  artist, album and comment = "Unknown", year = "Unk.", genre = Other.
 
 Output: on a terminal a progress bar for the whole run and a line per finished file;
 otherwise a line per file. A summary follows: converted, skipped, failed with reasons.

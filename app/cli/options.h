@@ -27,8 +27,8 @@ struct QualityChoice {
   bool crc = false;
 };
 
-// ID3v1 fields given on the command line; an absent field is filled from the input's
-// own tags, then by the tag hand-over's defaults.
+// Tag fields given on the command line; an absent field is filled from the input's own
+// tags (then, for ID3v1, by the tag hand-over's defaults).
 struct TagOptions {
   std::optional<std::string> title;
   std::optional<std::string> artist;
@@ -36,7 +36,15 @@ struct TagOptions {
   std::optional<std::string> year;
   std::optional<std::string> comment;
   std::optional<std::string> genre;  // a number or a name, checked by ResolveGenreOption
+  std::optional<std::string> track;  // "3" or "3/12" (ID3v2 only)
+  std::optional<std::string> disc;   // "1" or "1/2" (ID3v2 only)
+  std::optional<std::string> albumArtist;
+  std::optional<std::string> composer;
 };
+
+// Which tags each MP3 gets: ID3v2.4 in front and ID3v1 at the end (the default), only
+// the ID3v1 tag, or only the ID3v2.4 tag.
+enum class TagLayout { Id3v2AndId3v1, Id3v1Only, Id3v2Only };
 
 struct Options {
   std::vector<std::string> inputs;
@@ -48,6 +56,10 @@ struct Options {
   bool help = false;
   QualityChoice quality;
   TagOptions tags;
+  TagLayout tagLayout = TagLayout::Id3v2AndId3v1;
+  std::string coverFile;  // --cover: a JPEG or PNG picture for every MP3
+  bool noCover = false;   // --no-cover: no picture, not even the source's
+  bool replayGain = false;
   // -b and -B as given (bit-rate list indexes), placed into `quality` once all options
   // are read, since -v/-V/--cbr may come after them.
   std::optional<int> bitRateIndex;

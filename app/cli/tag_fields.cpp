@@ -46,4 +46,24 @@ TagEntries TagEntriesFor(const TagOptions& options, const InputTags& found,
   return entries;
 }
 
+Id3v2Content Id3v2ContentFor(const TagOptions& options, const InputTags& found, const TagEntries& entries) {
+  const auto pick = [](const std::optional<std::string>& given, const std::string& from) {
+    return given ? *given : from;
+  };
+  Id3v2Content content;
+  content.title = entries.title.toStdString();
+  content.artist = pick(options.artist, found.artist);
+  content.album = pick(options.album, found.album);
+  content.year = pick(options.year, found.year);
+  content.comment = pick(options.comment, found.comment);
+  content.track = pick(options.track, found.track);
+  content.disc = pick(options.disc, found.disc);
+  content.albumArtist = pick(options.albumArtist, found.albumArtist);
+  content.composer = pick(options.composer, found.composer);
+  const std::string genre = pick(options.genre, found.genre);
+  const std::optional<int> number = ResolveGenre(genre);
+  content.genre = number ? GenreName(*number).toStdString() : genre;
+  return content;
+}
+
 }  // namespace velmora::cli

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/audio_decoder.h"
+#include "cli/id3v2_writer.h"
 #include "cli/options.h"
 #include "core/tags/tag_handover.h"
 
@@ -21,5 +22,10 @@ std::optional<int> ResolveGenre(const std::string& text);
 // a genre that is neither given nor found is "Other".
 TagEntries TagEntriesFor(const TagOptions& options, const InputTags& found,
                          const std::string& sourcePath);
+
+// The ID3v2 texts for one input: each field from the options, else from the input's
+// tags, at full length; the title as in the ID3v1 entries (the source's name when none
+// is given or found); a genre number becomes its name. No picture and no user texts.
+Id3v2Content Id3v2ContentFor(const TagOptions& options, const InputTags& found, const TagEntries& entries);
 
 }  // namespace velmora::cli

@@ -356,8 +356,9 @@ TEST_F(EncodeRun, WavInputGivesTheDesktopBatchRunsFile) {
     TagEntries entries = c.entries;
     if (entries.title.isEmpty()) entries.title = QStringLiteral("take");  // the hand-over's default title
     GuiBatchRun(wav, gui, c.quality, entries);
+    // The desktop program writes the ID3v1 tag alone; so does --id3v1-only.
     std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {wav.string(), "-o", cli.string()});
+    arguments.insert(arguments.end(), {"--id3v1-only", wav.string(), "-o", cli.string()});
     const Outcome run = Run(arguments);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const Bytes expected = ReadFileBytes(gui / "take.mp3");
