@@ -194,7 +194,17 @@ void MusicSearch::Walk(const QByteArray& folder, const std::atomic<bool>& abort,
     if (type != DT_REG) continue;
     const size_t length = std::strlen(name);
     if (!ExtensionMatches(name, length)) continue;
-    if (!pattern_->Matches(QString::fromUtf8(name, qsizetype(length)).toUpper())) continue;
+    // Most names are ASCII: upper-cased straight into a reused buffer, no allocation.
+    bool ascii = true;
+    for (size_t i = 0; i < length && ascii; ++i) ascii = static_cast<unsigned char>(name[i]) < 0x80;
+    if (ascii) {
+      nameBuffer_.resize(qsizetype(length));
+      QChar* out = nameBuffer_.data();
+      for (size_t i = 0; i < length; ++i) out[i] = QChar(char16_t(AsciiUpper(name[i])));
+    } else {
+      nameBuffer_ = QString::fromUtf8(name, qsizetype(length)).toUpper();
+    }
+    if (!pattern_->Matches(nameBuffer_)) continue;
     if (!haveStat && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || int64_t(st.st_size) < request_.minimumBytes) continue;
     QByteArray full = folder;

@@ -101,6 +101,7 @@ class MusicSearch {
   QStringList found_;
   std::vector<QByteArray> extensionsUpper_;
   const NamePattern* pattern_ = nullptr;
+  QString nameBuffer_;
 };
 
 // The whole command as the dialog runs it: checks the form, walks the selected drives
