@@ -1,5 +1,7 @@
 #include "core/search/name_pattern.h"
 
+#include <cstdint>
+
 namespace velmora {
 
 NamePattern::NamePattern(const QString& pattern) {
