@@ -151,12 +151,13 @@ class WavWriter {
   explicit WavWriter(std::string path) : path_(std::move(path)) {}
   ~WavWriter() {
     if (fd_ >= 0) ::close(fd_);
-    if (!finished_) ::unlink(path_.c_str());
+    if (!finished_ && !path_.empty()) ::unlink(path_.c_str());
   }
 
   std::string Open(int rate, int channels) {
     rate_ = rate;
     channels_ = channels;
+    if (path_.empty()) return {};
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0) return "cannot create the temporary WAV file: " + std::string(std::strerror(errno));
     const auto header = WavHeader(rate, channels, 0);
@@ -166,10 +167,15 @@ class WavWriter {
   std::string Append(const uint8_t* data, size_t bytes) {
     if (dataBytes_ + bytes > kMaxWavData) return "the sound is too long for a WAV file";
     dataBytes_ += bytes;
+    if (path_.empty()) return {};
     return WriteAll(data, bytes);
   }
 
   std::string Finish() {
+    if (path_.empty()) {
+      finished_ = true;
+      return {};
+    }
     const auto header = WavHeader(rate_, channels_, static_cast<uint32_t>(dataBytes_));
     if (::pwrite(fd_, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
       return "cannot write the temporary WAV file: " + std::string(std::strerror(errno));
@@ -204,7 +210,8 @@ class WavWriter {
 // Decoder, resampler and writer for one input.
 class Decoder {
  public:
-  Decoder(OpenedInput input, WavWriter& writer) : input_(std::move(input)), writer_(writer) {}
+  Decoder(OpenedInput input, WavWriter& writer, const PcmSink& pcm)
+      : input_(std::move(input)), writer_(writer), pcm_(pcm) {}
 
   std::string Open() {
     const AVStream* stream = input_.context->streams[input_.stream];
@@ -318,11 +325,13 @@ class Decoder {
                                  inSamples);
     if (made < 0) return "its sound cannot be converted (" + AvErrorText(made) + ")";
     framesWritten_ += made;
+    if (pcm_ && made > 0) pcm_(buffer_.data(), static_cast<size_t>(made), outChannels_, outRate_);
     return writer_.Append(out, static_cast<size_t>(made) * static_cast<size_t>(outChannels_) * 2);
   }
 
   OpenedInput input_;
   WavWriter& writer_;
+  const PcmSink& pcm_;
   std::unique_ptr<AVCodecContext, CodecFree> decoder_;
   std::unique_ptr<SwrContext, SwrFree> resampler_;
   std::unique_ptr<AVPacket, PacketFree> packet_;
@@ -387,7 +396,7 @@ ProbeResult ProbeAudioFile(const std::string& path) {
 
 DecodeResult DecodeToWav(const std::string& path, const std::string& wavPath,
                          const std::atomic<bool>& cancel,
-                         const std::function<void(double)>& progress) {
+                         const std::function<void(double)>& progress, const PcmSink& pcm) {
   DecodeResult result;
   OpenedInput input = OpenInput(path);
   if (input.stream < 0) {
@@ -395,7 +404,7 @@ DecodeResult DecodeToWav(const std::string& path, const std::string& wavPath,
     return result;
   }
   WavWriter writer(wavPath);
-  Decoder decoder(std::move(input), writer);
+  Decoder decoder(std::move(input), writer, pcm);
   if (std::string error = decoder.Open(); !error.empty()) {
     result.error = error;
     return result;

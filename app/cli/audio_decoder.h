@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -51,9 +53,12 @@ struct DecodeResult {
 // at the source's rate when MPEG audio has it, else at 44100 or 48000 Hz. `cancel` is
 // looked at between packets; `progress` receives the fraction of the input read.
 // On failure or cancel the partial WAV file is removed.
+// `pcm`, when set, receives every block of the PCM as written (interleaved frames,
+// channels, rate). An empty `wavPath` writes no file: the PCM only goes to `pcm`.
+using PcmSink = std::function<void(const int16_t*, std::size_t, int, int)>;
 DecodeResult DecodeToWav(const std::string& path, const std::string& wavPath,
                          const std::atomic<bool>& cancel,
-                         const std::function<void(double)>& progress);
+                         const std::function<void(double)>& progress, const PcmSink& pcm = {});
 
 // The output rate for a source rate: the source's own when MPEG audio offers it.
 int EncoderFriendlyRate(int sourceRate);

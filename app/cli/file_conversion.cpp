@@ -15,6 +15,7 @@
 
 #include "cli/audio_decoder.h"
 #include "cli/id3v2_writer.h"
+#include "cli/loudness.h"
 #include "cli/plan.h"
 #include "cli/tag_fields.h"
 #include "core/convert/batch_conversion.h"
@@ -267,9 +268,15 @@ ReportMessage PlaceTarget(const std::string& staged, const JobMessage& job) {
 // The ID3v2 tag (and the picture) of the staged MP3, before it is moved into place; the
 // batch conversion has already put the ID3v1 tag at its end.
 std::string WriteTags(const std::string& staged, const Options& options, const ProbeResult& probe,
-                      const TagEntries& entries) {
+                      const TagEntries& entries, const LoudnessMeter& meter) {
   if (options.tagLayout == TagLayout::Id3v1Only) return {};
   Id3v2Content content = Id3v2ContentFor(options.tags, probe.tags, entries);
+  if (options.replayGain) {
+    double loudness = 0, peak = 0;
+    if (!meter.Result(&loudness, &peak)) return "its loudness could not be measured";
+    content.userTexts = {{"REPLAYGAIN_TRACK_GAIN", ReplayGainText(loudness)},
+                         {"REPLAYGAIN_TRACK_PEAK", ReplayPeakText(peak)}};
+  }
   if (!options.noCover) {
     if (!options.coverFile.empty()) {
       if (std::string error = ReadPictureFile(options.coverFile, &content.cover); !error.empty()) return error;
@@ -318,6 +325,13 @@ ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& co
   const TagEntries entries = TagEntriesFor(context.options->tags, probe.tags, job.source);
   const fs::path staged = fs::path(job.stagingFolder) / (StemOf(job.source) + ".mp3");
 
+  LoudnessMeter meter;
+  PcmSink measure;
+  if (context.options->replayGain)
+    measure = [&meter](const int16_t* samples, std::size_t frames, int channels, int rate) {
+      meter.Add(samples, frames, channels, rate);
+    };
+
   BatchOutcome outcome;
   if (wav) {
     outcome = RunBatch(job.source, job.stagingFolder, *context.options, entries, cancel,
@@ -330,7 +344,7 @@ ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& co
     const std::string decoded = (fs::path(job.scratchFolder) / (StemOf(job.source) + ".wav")).string();
     const DecodeResult result = DecodeToWav(job.source, decoded, cancel, [&](double f) {
       report(ReportKind::Progress, f * kDecodeShare);
-    });
+    }, measure);
     if (result.outcome == DecodeOutcome::Cancelled) return Finished(job.id, FileOutcome::Cancelled, "interrupted");
     if (result.outcome == DecodeOutcome::Failed)
       return Finished(job.id, FileOutcome::Failed, wav ? outcome.reason : result.error);
@@ -348,7 +362,15 @@ ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& co
     ::unlink(staged.c_str());
     return Finished(job.id, FileOutcome::Failed, outcome.reason);
   }
-  if (std::string error = WriteTags(staged.string(), *context.options, probe, entries); !error.empty()) {
+  if (!decode && measure && context.options->tagLayout != TagLayout::Id3v1Only) {
+    // A WAV file the encoding job read itself: its PCM is read once more for the measure.
+    const DecodeResult measured = DecodeToWav(job.source, std::string(), cancel, {}, measure);
+    if (measured.outcome == DecodeOutcome::Cancelled) {
+      ::unlink(staged.c_str());
+      return Finished(job.id, FileOutcome::Cancelled, "interrupted");
+    }
+  }
+  if (std::string error = WriteTags(staged.string(), *context.options, probe, entries, meter); !error.empty()) {
     ::unlink(staged.c_str());
     return Finished(job.id, FileOutcome::Failed, error);
   }

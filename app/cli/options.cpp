@@ -165,6 +165,7 @@ const std::vector<OptionSpec>& Specs() {
          o.coverFile = v;
          return std::string();
        }},
+      {{"--replaygain"}, false, [](Options& o, const std::string&) { o.replayGain = true; return std::string(); }},
       {{"--no-cover"}, false, [](Options& o, const std::string&) { o.noCover = true; return std::string(); }},
   };
   return specs;
@@ -297,6 +298,9 @@ Tags: an ID3v2.4 tag in front (UTF-8, full length) and an ID3v1 tag at the end
   --no-id3v1            write only the ID3v2 tag
   --cover FILE          put this JPEG or PNG picture into every MP3 as front cover
   --no-cover            no picture (by default the source's embedded picture is kept)
+  --replaygain          measure each file's loudness (EBU R128) and true peak while it
+                        is encoded and write REPLAYGAIN_TRACK_GAIN (to -18 LUFS) and
+                        REPLAYGAIN_TRACK_PEAK into the ID3v2 tag; the audio is unchanged
   A field left out is taken from the input's own tags (FLAC/Vorbis comments, MP4
   atoms, ID3 tags, RIFF INFO), else in ID3v1: title = the file name without extension,
   artist, album and comment = "Unknown", year = "Unk.", genre = Other.

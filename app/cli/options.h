@@ -59,7 +59,7 @@ struct Options {
   TagLayout tagLayout = TagLayout::Id3v2AndId3v1;
   std::string coverFile;  // --cover: a JPEG or PNG picture for every MP3
   bool noCover = false;   // --no-cover: no picture, not even the source's
-  bool replayGain = false;
+  bool replayGain = false;  // --replaygain: track gain and peak as TXXX frames
   // -b and -B as given (bit-rate list indexes), placed into `quality` once all options
   // are read, since -v/-V/--cbr may come after them.
   std::optional<int> bitRateIndex;

@@ -9,6 +9,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -276,6 +277,78 @@ TEST_F(Tags, OptionsOverTheSourceAndABadCoverFailsTheFileWithoutLeavingIt) {
 
   const testsupport::ToolResult usage = Encode({"--track", "three", flac.string(), "-o", bad.string()});
   EXPECT_EQ(usage.exitCode, 2);
+}
+
+// ffmpeg's integrated loudness of a file (its last running value, three decimals).
+double FfmpegLoudness(const fs::path& file, const fs::path& log) {
+  const testsupport::ToolResult result = testsupport::RunTool(
+      {"ffmpeg", "-nostats", "-loglevel", "error", "-i", file.string(), "-af",
+       "ebur128=metadata=1,ametadata=mode=print:key=lavfi.r128.I:file=" + log.string(), "-f", "null", "-"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::ifstream in(log);
+  double last = 0;
+  bool found = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("lavfi.r128.I=", 0) == 0) {
+      last = std::stod(line.substr(13));
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found) << "no loudness from ffmpeg for " << file;
+  return last;
+}
+
+double GainValue(const std::string& text) {
+  EXPECT_EQ(text.size() > 3 ? text.substr(text.size() - 3) : text, " dB") << text;
+  return std::stod(text);
+}
+
+TEST_F(Tags, ReplayGainOfPinkNoiseAtTwoLoudnessesAndTheAudioUnchanged) {
+  // Pink noise brought to the wanted loudness by ffmpeg's own measure.
+  const fs::path raw = dir_ / "pink.wav";
+  Tool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+        "anoisesrc=color=pink:duration=12:sample_rate=44100:amplitude=0.3:seed=7", "-ac", "2", "-c:a", "pcm_f32le",
+        raw.string()});
+  const double rawLoudness = FfmpegLoudness(raw, dir_ / "raw.log");
+  struct Case {
+    std::string name;
+    double lufs;
+    double gain;
+  };
+  for (const Case& c : std::vector<Case>{{"quiet.flac", -23.0, 5.00}, {"loud.wav", -14.0, -4.00}}) {
+    const fs::path source = dir_ / "in" / c.name;
+    fs::create_directories(source.parent_path());
+    char volume[64];
+    std::snprintf(volume, sizeof volume, "volume=%.4fdB", c.lufs - rawLoudness);
+    Tool({"ffmpeg", "-loglevel", "error", "-y", "-i", raw.string(), "-af", volume, "-c:a",
+          fs::path(c.name).extension() == ".flac" ? "flac" : "pcm_s16le", "-sample_fmt", "s16", source.string()});
+    const double ffmpegLoudness = FfmpegLoudness(source, dir_ / (c.name + ".log"));
+    ASSERT_NEAR(ffmpegLoudness, c.lufs, 0.03) << "fixture " << c.name;
+
+    const fs::path measured = dir_ / ("rg-" + c.name), plain = dir_ / ("plain-" + c.name);
+    const testsupport::ToolResult run = Encode({"--replaygain", source.string(), "-o", measured.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const testsupport::ToolResult without = Encode({source.string(), "-o", plain.string()});
+    ASSERT_EQ(without.exitCode, 0) << without.out << without.err;
+    const std::string mp3 = fs::path(c.name).stem().string() + ".mp3";
+
+    const ReadBack back = ReadWithTagLib(measured / mp3);
+    ASSERT_TRUE(back.userTexts.count("REPLAYGAIN_TRACK_GAIN")) << c.name;
+    ASSERT_TRUE(back.userTexts.count("REPLAYGAIN_TRACK_PEAK")) << c.name;
+    const double gain = GainValue(back.userTexts.at("REPLAYGAIN_TRACK_GAIN"));
+    EXPECT_NEAR(gain, c.gain, 0.05) << c.name;
+    EXPECT_NEAR(gain, -18.0 - ffmpegLoudness, 0.1) << c.name;
+    const double peak = std::stod(back.userTexts.at("REPLAYGAIN_TRACK_PEAK"));
+    EXPECT_GT(peak, 0.01) << c.name;
+    EXPECT_LT(peak, 1.5) << c.name;
+    EXPECT_EQ(ReadWithFfprobe(measured / mp3)["replaygain_track_gain"], back.userTexts.at("REPLAYGAIN_TRACK_GAIN"));
+
+    // The measure changes the tag only.
+    const std::string withGain = AsString(ReadFileBytes(measured / mp3));
+    const std::string noGain = AsString(ReadFileBytes(plain / mp3));
+    EXPECT_TRUE(withGain.substr(Id3v2Size(withGain)) == noGain.substr(Id3v2Size(noGain))) << c.name;
+    EXPECT_EQ(ReadWithTagLib(plain / mp3).userTexts.count("REPLAYGAIN_TRACK_GAIN"), 0u);
+  }
 }
 
 }  // namespace
