@@ -138,6 +138,40 @@ FXRACK_API int32_t WaveFile_Draw(const char* path, const FxrackCanvas* canvas, i
                                  int32_t height);
 FXRACK_API int32_t WaveFile_Destroy(FxrackHandle file);
 
+// Track: entries that place other sources on a time line (44.1 kHz frames). Entry
+// `index` plays `source` over start .. end from the source's frame `offset` on; the
+// track grows to hold the index (2 for a negative index). Gaps play as silence.
+FXRACK_API int32_t Track_ModifyItem(FxrackHandle track, int32_t index, FxrackHandle source,
+                                    int32_t start, int32_t end, int32_t offset);
+// Plays from loopStart to loopEnd (loopEnd changes only when nonzero), looping when
+// `loop` is nonzero. Play returns 1 while loopStart equals loopEnd.
+FXRACK_API int32_t Track_SetParam(FxrackHandle track, int32_t loopStart, int32_t loopEnd,
+                                  int32_t loop);
+// The track holds entries 0 .. count - 1.
+FXRACK_API int32_t Track_SetCount(FxrackHandle track, int32_t count);
+// Priority of the track's feeding thread on the Windows scale (-2 .. 2, 15, -15); a raise
+// the system refuses leaves the thread at normal priority.
+FXRACK_API int32_t Track_SetPriority(FxrackHandle track, int32_t priority);
+FXRACK_API int32_t Track_Clear(FxrackHandle track);
+FXRACK_API int32_t Track_Destroy(FxrackHandle track);
+
+// MultiTrack: one feeding thread reads up to 100 sources (tracks) in step and pushes each
+// into its own destination.
+FXRACK_API int32_t MultiTrack_ModifyItem(FxrackHandle multitrack, int32_t index,
+                                         FxrackHandle source, FxrackHandle destination);
+FXRACK_API int32_t MultiTrack_SetPriority(FxrackHandle multitrack, int32_t priority);
+FXRACK_API int32_t MultiTrack_Clear(FxrackHandle multitrack);
+FXRACK_API int32_t MultiTrack_Destroy(FxrackHandle multitrack);
+
+// Angelizer: up to 16 items playing one source transposed by whole semitones, on a time
+// line from loopStart to loopEnd (loopEnd changes only when nonzero).
+FXRACK_API int32_t Angelizer_SetParam(FxrackHandle angelizer, FxrackHandle source,
+                                      int32_t loopStart, int32_t loopEnd, int32_t loop);
+FXRACK_API int32_t Angelizer_ModifyItem(FxrackHandle angelizer, int32_t index,
+                                        int32_t semitones, int32_t start, int32_t end);
+FXRACK_API int32_t Angelizer_Clear(FxrackHandle angelizer);
+FXRACK_API int32_t Angelizer_Destroy(FxrackHandle angelizer);
+
 // Mixer: up to 50 inputs summed block by block (each input waits until all others have
 // delivered the same block). AddItem returns the next input (null when 50 exist);
 // connect a flow's last object to it with Plugin_Connect. Inputs belong to the mixer.

@@ -11,6 +11,9 @@
 #include "mixers/three_bus_mixer.h"
 #include "sinks/sound_card_sink.h"
 #include "sources/file_source.h"
+#include "sources/multi_track.h"
+#include "sources/track.h"
+#include "sources/transposing_sampler.h"
 
 // Effects
 #include "effects/auto_panner.h"
@@ -49,13 +52,13 @@ namespace {
 constexpr std::array kKinds = {
     // Sources, mixers and the sound-card sink
     ObjectKind{1, "Mixer", &Make<Mixer>},
-    ObjectKind{5, "Track", nullptr},
+    ObjectKind{5, "Track", &Make<Track>},
     ObjectKind{7, "WaveFile", &Make<FileSource>},
     ObjectKind{8, "WaveOut", &Make<SoundCardSink>},
     ObjectKind{14, "SignalSplitter", &Make<SignalSplitter>},
-    ObjectKind{15, "Angelizer", nullptr},
+    ObjectKind{15, "Angelizer", &Make<TransposingSampler>},
     ObjectKind{19, "TripleMixer", &Make<ThreeBusMixer>},
-    ObjectKind{23, "MultiTrack", nullptr},
+    ObjectKind{23, "MultiTrack", &Make<MultiTrack>},
 
     // Effects
     ObjectKind{2, "Pitch", &Make<Pitch>},
