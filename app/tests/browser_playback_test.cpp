@@ -1,11 +1,13 @@
 // Playback from the main window on the virtual sound device: position slider and label,
 // the end of a file, dragging the knob, long files starting at 300 ms, the volume slider.
 #include "core/browser/drives.h"
-#include "gui/browser/frm_decoder.h"
-#include "gui/browser/frm_mixer.h"
-#include "gui/controls/ctl_schieber.h"
+#include "gui/browser/main_window.h"
+#include "tests/main_window_widgets.h"
+#include "gui/browser/playback.h"
+#include "gui/browser/master_volume.h"
+#include "gui/controls/picture_slider.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "core/frame/program_paths.h"
 #include "core/frame/settings.h"
 
@@ -36,8 +38,8 @@ QString Clock(int ms) {
 }
 
 // Presses the knob, moves it by `dx` pixels and reports the label while still pressed.
-QString DragKnob(ctlSchieber* s, QLabel* label, int dx) {
-  QLabel* knob = s->imgKnopf();
+QString DragKnob(PictureSlider* s, QLabel* label, int dx) {
+  QLabel* knob = s->knobLabel();
   QTest::mousePress(knob, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   const QPointF to(5 + dx, 5);
   QMouseEvent move(QEvent::MouseMove, to, knob->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
@@ -58,8 +60,8 @@ class BrowserPlaybackTest : public QObject {
   std::unique_ptr<FixedDriveInventory> drives_;
   QStringList messages_;
 
-  std::unique_ptr<frmDecoder> OpenWindow() {
-    auto w = std::make_unique<frmDecoder>();
+  std::unique_ptr<MainWindow> OpenWindow() {
+    auto w = std::make_unique<MainWindow>();
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
     return w;
@@ -96,26 +98,26 @@ class BrowserPlaybackTest : public QObject {
 
   void shortFilePlaysFromTheStartUntilItsEnd() {
     auto w = OpenWindow();
-    QTest::mouseClick(w->FileBox[0]->viewport(), Qt::LeftButton, {},
-                      w->FileBox[0]->visualItemRect(w->FileBox[0]->item(0)).center());
-    QCOMPARE(w->GetActiveFileName(), src_ + "a 20 s.wav");
+    QTest::mouseClick(Files(w.get(), 0)->viewport(), Qt::LeftButton, {},
+                      Files(w.get(), 0)->visualItemRect(Files(w.get(), 0)->item(0)).center());
+    QCOMPARE(w->activeFileName(), src_ + "a 20 s.wav");
     QVector<QPair<QString, int>> seen;
-    connect(&w->tmrStatus, &QTimer::timeout, this, [&] {
-      seen.append({w->lblPosition->text(), w->slWiedergabe->Value()});
+    connect(&w->playback().statusTimer(), &QTimer::timeout, this, [&] {
+      seen.append({Label(w.get(), "positionLabel")->text(), Slider(w.get(), "positionSlider")->value()});
     });
-    QTest::keyClick(w->FileBox[0], Qt::Key_Return);
-    QVERIFY(w->playing);
-    QCOMPARE(w->playingFile, src_ + "a 20 s.wav");
-    QCOMPARE(w->btnPlay->property("playPictures").toString(), QStringLiteral("PRESSED"));
-    QVERIFY(qAbs(w->slWiedergabe->Max() - 20000) <= 50);
-    QVERIFY(w->tmrStatus.isActive());
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_Return);
+    QVERIFY(w->playback().isPlaying());
+    QCOMPARE(w->playback().playingFile(), src_ + "a 20 s.wav");
+    QCOMPARE(Button(w.get(), "playButton")->property("playPictures").toString(), QStringLiteral("PRESSED"));
+    QVERIFY(qAbs(Slider(w.get(), "positionSlider")->maximum() - 20000) <= 50);
+    QVERIFY(w->playback().statusTimer().isActive());
     QCOMPARE(PlaybackDevice().Mode(), media::kModePlaying);
     // 20 s at five times speed: about 4 s, then the next tick notices the end.
-    QTRY_VERIFY_WITH_TIMEOUT(!w->playing, 9000);
-    QCOMPARE(w->lblPosition->text(), QStringLiteral("00:00"));
-    QCOMPARE(w->slWiedergabe->Value(), 0);
-    QCOMPARE(w->btnPlay->property("playPictures").toString(), QStringLiteral("UNPRESSED"));
-    QVERIFY(!w->tmrStatus.isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->playback().isPlaying(), 9000);
+    QCOMPARE(Label(w.get(), "positionLabel")->text(), QStringLiteral("00:00"));
+    QCOMPARE(Slider(w.get(), "positionSlider")->value(), 0);
+    QCOMPARE(Button(w.get(), "playButton")->property("playPictures").toString(), QStringLiteral("UNPRESSED"));
+    QVERIFY(!w->playback().statusTimer().isActive());
     QVERIFY2(seen.size() >= 3, qPrintable(QString::number(seen.size())));
     int last = -1;
     for (int i = 0; i + 1 < seen.size(); ++i) {  // the last tick ran the stop command
@@ -129,44 +131,44 @@ class BrowserPlaybackTest : public QObject {
 
   void longFileStartsAt300MsAndTheKnobMovesIt() {
     auto w = OpenWindow();
-    QTest::mouseClick(w->FileBox[0]->viewport(), Qt::LeftButton, {},
-                      w->FileBox[0]->visualItemRect(w->FileBox[0]->item(1)).center());
-    w->PlayCommand();
-    QVERIFY(w->playing);
-    QVERIFY(qAbs(w->slWiedergabe->Max() - 240000) <= 50);
-    QVERIFY(w->slWiedergabe->Value() >= 300);
+    QTest::mouseClick(Files(w.get(), 0)->viewport(), Qt::LeftButton, {},
+                      Files(w.get(), 0)->visualItemRect(Files(w.get(), 0)->item(1)).center());
+    w->play();
+    QVERIFY(w->playback().isPlaying());
+    QVERIFY(qAbs(Slider(w.get(), "positionSlider")->maximum() - 240000) <= 50);
+    QVERIFY(Slider(w.get(), "positionSlider")->value() >= 300);
     QVERIFY(PlaybackDevice().PositionMs() >= 300);
     QVERIFY(PlaybackDevice().PositionMs() < 3000);
-    QCOMPARE(w->btnPlay->property("playPictures").toString(), QStringLiteral("PRESSED"));
-    QTRY_VERIFY_WITH_TIMEOUT(w->lblPosition->text() != QStringLiteral("00:00"), 4000);
+    QCOMPARE(Button(w.get(), "playButton")->property("playPictures").toString(), QStringLiteral("PRESSED"));
+    QTRY_VERIFY_WITH_TIMEOUT(Label(w.get(), "positionLabel")->text() != QStringLiteral("00:00"), 4000);
 
     // Drag the knob well to the right: the label shows the new time while dragging, the
     // status timer rests, and the release continues playback from there.
-    QTest::mousePress(w->slWiedergabe->imgKnopf(), Qt::LeftButton, {}, QPoint(5, 5));
-    const QPointF to(5 + w->slWiedergabe->width() / 2, 5);
-    QMouseEvent move(QEvent::MouseMove, to, w->slWiedergabe->imgKnopf()->mapToGlobal(to),
+    QTest::mousePress(Slider(w.get(), "positionSlider")->knobLabel(), Qt::LeftButton, {}, QPoint(5, 5));
+    const QPointF to(5 + Slider(w.get(), "positionSlider")->width() / 2, 5);
+    QMouseEvent move(QEvent::MouseMove, to, Slider(w.get(), "positionSlider")->knobLabel()->mapToGlobal(to),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->slWiedergabe->imgKnopf(), &move);
-    const int dragged = w->slWiedergabe->Value();
+    QApplication::sendEvent(Slider(w.get(), "positionSlider")->knobLabel(), &move);
+    const int dragged = Slider(w.get(), "positionSlider")->value();
     QVERIFY2(dragged > 60000, qPrintable(QString::number(dragged)));
-    QCOMPARE(w->lblPosition->text(), Clock(dragged));
-    QVERIFY(!w->tmrStatus.isActive());
-    QTest::mouseRelease(w->slWiedergabe->imgKnopf(), Qt::LeftButton, {}, QPoint(5, 5));
-    QVERIFY(w->tmrStatus.isActive());
+    QCOMPARE(Label(w.get(), "positionLabel")->text(), Clock(dragged));
+    QVERIFY(!w->playback().statusTimer().isActive());
+    QTest::mouseRelease(Slider(w.get(), "positionSlider")->knobLabel(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(w->playback().statusTimer().isActive());
     QVERIFY(PlaybackDevice().PositionMs() >= dragged);
-    QTRY_VERIFY_WITH_TIMEOUT(w->slWiedergabe->Value() > dragged, 4000);
-    QVERIFY(w->slWiedergabe->Value() < dragged + 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Slider(w.get(), "positionSlider")->value() > dragged, 4000);
+    QVERIFY(Slider(w.get(), "positionSlider")->value() < dragged + 20000);
 
     // Left arrow stops; the device is closed.
-    QTest::keyClick(w->FileBox[0], Qt::Key_Left);
-    QVERIFY(!w->playing);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_Left);
+    QVERIFY(!w->playback().isPlaying());
     QVERIFY(!PlaybackDevice().IsOpen());
-    QCOMPARE(w->lblPosition->text(), QStringLiteral("00:00"));
+    QCOMPARE(Label(w.get(), "positionLabel")->text(), QStringLiteral("00:00"));
     // Space plays again, space stops.
-    QTest::keyClick(w->FileBox[0], Qt::Key_Space);
-    QVERIFY(w->playing);
-    QTest::keyClick(w->FileBox[0], Qt::Key_Space);
-    QVERIFY(!w->playing);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_Space);
+    QVERIFY(w->playback().isPlaying());
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_Space);
+    QVERIFY(!w->playback().isPlaying());
     QVERIFY(messages_.isEmpty());
   }
 
@@ -187,29 +189,29 @@ class BrowserPlaybackTest : public QObject {
   }
 
   void volumeFollowsADragButNotAGlide() {
-    frmMixer mixer;
-    SetMixerWindow(&mixer);
-    if (!mixer.Mixer()) {
-      SetMixerWindow(nullptr);
+    MasterVolume mixer;
+    SetProgramMasterVolume(&mixer);
+    if (!mixer.mixer()) {
+      SetProgramMasterVolume(nullptr);
       QSKIP("no mixer on the virtual device");
     }
-    mixer.SetMasterVolume(30000);
+    mixer.setVolume(30000);
     auto w = OpenWindow();
-    QCOMPARE(w->slVol->Value(), int(mixer.MasterVolume()));
-    const uint32_t before = mixer.MasterVolume();
+    QCOMPARE(Slider(w.get(), "volumeSlider")->value(), int(mixer.volume()));
+    const uint32_t before = mixer.volume();
     // A click on the far end of the track glides the knob there.
-    QTest::mousePress(w->slVol->imgHintergrund(), Qt::LeftButton, {},
-                      QPoint(w->slVol->width() - 2, 5));
-    QTest::mouseRelease(w->slVol->imgHintergrund(), Qt::LeftButton, {},
-                        QPoint(w->slVol->width() - 2, 5));
-    QTRY_COMPARE_WITH_TIMEOUT(w->slVol->Value(), 65535, 5000);
-    QCOMPARE(mixer.MasterVolume(), before);
+    QTest::mousePress(Slider(w.get(), "volumeSlider")->trackLabel(), Qt::LeftButton, {},
+                      QPoint(Slider(w.get(), "volumeSlider")->width() - 2, 5));
+    QTest::mouseRelease(Slider(w.get(), "volumeSlider")->trackLabel(), Qt::LeftButton, {},
+                        QPoint(Slider(w.get(), "volumeSlider")->width() - 2, 5));
+    QTRY_COMPARE_WITH_TIMEOUT(Slider(w.get(), "volumeSlider")->value(), 65535, 5000);
+    QCOMPARE(mixer.volume(), before);
     // A drag of the knob sets the volume.
-    DragKnob(w->slVol, nullptr, -w->slVol->width() / 3);
-    QVERIFY(w->slVol->Value() < 65535);
-    QCOMPARE(int(mixer.MasterVolume()), w->slVol->Value());
+    DragKnob(Slider(w.get(), "volumeSlider"), nullptr, -Slider(w.get(), "volumeSlider")->width() / 3);
+    QVERIFY(Slider(w.get(), "volumeSlider")->value() < 65535);
+    QCOMPARE(int(mixer.volume()), Slider(w.get(), "volumeSlider")->value());
     w.reset();
-    SetMixerWindow(nullptr);
+    SetProgramMasterVolume(nullptr);
   }
 };
 

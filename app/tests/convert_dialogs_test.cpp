@@ -12,8 +12,8 @@
 #include <testsupport/tempdir.h>
 
 #include "gui/controls/graphic_button.h"
-#include "gui/convert/frmMP3info.h"
-#include "gui/convert/frmSchreibFortschritt.h"
+#include "gui/convert/quality_dialog.h"
+#include "gui/convert/conversion_progress_dialog.h"
 #include "core/frame/settings.h"
 
 using namespace velmora;
@@ -32,63 +32,63 @@ class ConvertDialogsTest : public QObject {
   void init() { Settings() = AppSettings{}; }
 
   void qualityDefaults() {
-    frmMP3info dialog;
+    QualityDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("MP3 encoding quality settings"));
-    QVERIFY(dialog.optCBR->isChecked());
-    QVERIFY(!dialog.optVBR->isChecked());
-    QCOMPARE(dialog.cmbMaxBitrate->currentText(), QStringLiteral("128 44100 Hz"));
-    QCOMPARE(dialog.cmbMinBitRate->currentText(), QStringLiteral("128 44100 Hz"));
-    QCOMPARE(dialog.cmbStereoMode->currentText(), QStringLiteral("Stereo"));
-    QCOMPARE(dialog.cmbQuality->currentText(), QStringLiteral("Highest quality"));
-    QCOMPARE(dialog.cmbVBRQuality->currentText(), QStringLiteral("Highest quality"));
-    QCOMPARE(dialog.cmbMinBitRate->count(), 14);
-    QCOMPARE(dialog.cmbMaxBitrate->itemText(0), QStringLiteral("32 11025 Hz"));
-    QCOMPARE(dialog.cmbMaxBitrate->itemText(13), QStringLiteral("320 44100 Hz"));
-    QCOMPARE(dialog.cmbQuality->itemText(4), QStringLiteral("Lowest quality\n"));
-    QCOMPARE(dialog.chkPrivate->text(), QStringLiteral("Personal"));
-    QVERIFY(dialog.chkCopyright->isChecked());
-    QVERIFY(!dialog.chkOriginal->isChecked() && !dialog.chkPrivate->isChecked() &&
-            !dialog.chkCRC->isChecked() && !dialog.chkWriteVBR->isChecked());
+    QVERIFY(dialog.cbrOption->isChecked());
+    QVERIFY(!dialog.vbrOption->isChecked());
+    QCOMPARE(dialog.maxBitRateList->currentText(), QStringLiteral("128 44100 Hz"));
+    QCOMPARE(dialog.minBitRateList->currentText(), QStringLiteral("128 44100 Hz"));
+    QCOMPARE(dialog.stereoModeList->currentText(), QStringLiteral("Stereo"));
+    QCOMPARE(dialog.qualityList->currentText(), QStringLiteral("Highest quality"));
+    QCOMPARE(dialog.vbrQualityList->currentText(), QStringLiteral("Highest quality"));
+    QCOMPARE(dialog.minBitRateList->count(), 14);
+    QCOMPARE(dialog.maxBitRateList->itemText(0), QStringLiteral("32 11025 Hz"));
+    QCOMPARE(dialog.maxBitRateList->itemText(13), QStringLiteral("320 44100 Hz"));
+    QCOMPARE(dialog.qualityList->itemText(4), QStringLiteral("Lowest quality\n"));
+    QCOMPARE(dialog.privateCheck->text(), QStringLiteral("Personal"));
+    QVERIFY(dialog.copyrightCheck->isChecked());
+    QVERIFY(!dialog.originalCheck->isChecked() && !dialog.privateCheck->isChecked() &&
+            !dialog.crcCheck->isChecked() && !dialog.vbrHeaderCheck->isChecked());
     // CBR: the minimum list, VBR quality and VBR header are off.
-    QVERIFY(!dialog.cmbMinBitRate->isEnabled());
-    QVERIFY(!dialog.cmbVBRQuality->isEnabled());
-    QVERIFY(!dialog.chkWriteVBR->isEnabled());
-    QVERIFY(dialog.cmbMaxBitrate->isEnabled() && dialog.cmbQuality->isEnabled());
-    QVERIFY(dialog.btnOK->text().isEmpty());
+    QVERIFY(!dialog.minBitRateList->isEnabled());
+    QVERIFY(!dialog.vbrQualityList->isEnabled());
+    QVERIFY(!dialog.vbrHeaderCheck->isEnabled());
+    QVERIFY(dialog.maxBitRateList->isEnabled() && dialog.qualityList->isEnabled());
+    QVERIFY(dialog.okButton->text().isEmpty());
   }
 
   void vbrClickEnablesItsControls() {
-    frmMP3info dialog;
+    QualityDialog dialog;
     dialog.show();
-    dialog.optVBR->click();
-    QVERIFY(dialog.optVBR->isChecked());
-    QVERIFY(dialog.cmbMinBitRate->isEnabled() && dialog.cmbVBRQuality->isEnabled() &&
-            dialog.chkWriteVBR->isEnabled());
-    QVERIFY(!dialog.cmbQuality->isEnabled());
-    QVERIFY(dialog.chkCRC->isEnabled());
+    dialog.vbrOption->click();
+    QVERIFY(dialog.vbrOption->isChecked());
+    QVERIFY(dialog.minBitRateList->isEnabled() && dialog.vbrQualityList->isEnabled() &&
+            dialog.vbrHeaderCheck->isEnabled());
+    QVERIFY(!dialog.qualityList->isEnabled());
+    QVERIFY(dialog.crcCheck->isEnabled());
   }
 
   void cancelRestoresAndOkSaves() {
     QWidget owner;
-    frmMP3info dialog(&owner);
+    QualityDialog dialog(&owner);
     dialog.show();
-    dialog.optVBR->click();
-    dialog.chkCopyright->setChecked(false);
-    dialog.chkCRC->setChecked(true);
+    dialog.vbrOption->click();
+    dialog.copyrightCheck->setChecked(false);
+    dialog.crcCheck->setChecked(true);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(dialog.isHidden());
     QVERIFY(owner.isEnabled());
-    QVERIFY(dialog.optCBR->isChecked());
-    QVERIFY(dialog.chkCopyright->isChecked());
-    QVERIFY(!dialog.chkCRC->isChecked());
+    QVERIFY(dialog.cbrOption->isChecked());
+    QVERIFY(dialog.copyrightCheck->isChecked());
+    QVERIFY(!dialog.crcCheck->isChecked());
     QVERIFY(Settings().quality.cbr);
 
     dialog.show();
-    dialog.optVBR->click();
-    dialog.cmbMinBitRate->setCurrentIndex(3);
-    dialog.cmbMaxBitrate->setCurrentIndex(13);
-    dialog.cmbVBRQuality->setCurrentIndex(2);
-    dialog.chkOriginal->setChecked(true);
+    dialog.vbrOption->click();
+    dialog.minBitRateList->setCurrentIndex(3);
+    dialog.maxBitRateList->setCurrentIndex(13);
+    dialog.vbrQualityList->setCurrentIndex(2);
+    dialog.originalCheck->setChecked(true);
     QTest::keyClick(&dialog, Qt::Key_Return);
     QVERIFY(dialog.isHidden());
     QVERIFY(Settings().quality.vbr);
@@ -107,64 +107,64 @@ class ConvertDialogsTest : public QObject {
   void storedIndexOutsideTheListFallsBack() {
     Settings().quality.maxBitRate = 40;
     Settings().quality.quality = -3;
-    frmMP3info dialog;
-    QCOMPARE(dialog.cmbMaxBitrate->currentIndex(), 8);
-    QCOMPARE(dialog.cmbQuality->currentIndex(), 0);
+    QualityDialog dialog;
+    QCOMPARE(dialog.maxBitRateList->currentIndex(), 8);
+    QCOMPARE(dialog.qualityList->currentIndex(), 0);
   }
 
   void progressFieldsAfterLoading() {
-    frmSchreibFortschritt progress;
+    ConversionProgressDialog progress;
     QCOMPARE(progress.windowTitle(), QStringLiteral("VELMORA MP3 Encoder"));
-    QCOMPARE(progress.lblDialogTitel->text(), QStringLiteral("Status"));
-    QCOMPARE(progress.lblSonstiges->text(), QStringLiteral("One moment please..."));
-    for (QLabel* value : {progress.lblInsgKopiePro, progress.lblInsgKopieSpeed,
-                          progress.LblInsgKopieRestzeit, progress.lblInsgKopieZeit,
-                          progress.lblKopieNr, progress.lblKopieInsgAnz})
+    QCOMPARE(progress.titleLabel->text(), QStringLiteral("Status"));
+    QCOMPARE(progress.detailsLabel->text(), QStringLiteral("One moment please..."));
+    for (QLabel* value : {progress.percentLabel, progress.speedLabel,
+                          progress.remainingLabel, progress.elapsedLabel,
+                          progress.fileNumberLabel, progress.fileCountLabel})
       QCOMPARE(value->text(), QStringLiteral("--"));
-    QCOMPARE(progress.lblTitle[2]->text(), QStringLiteral("Time remaining"));
+    QCOMPARE(progress.figureCaptions[2]->text(), QStringLiteral("Time remaining"));
     QVERIFY(progress.windowFlags() & Qt::FramelessWindowHint);
-    QVERIFY(!progress.bCancel);
+    QVERIFY(!progress.cancelRequested);
   }
 
   void setProzentClampsAndStopsAfterCancel() {
-    frmSchreibFortschritt progress;
+    ConversionProgressDialog progress;
     progress.show();
     progress.SetPercent(0);
-    QCOMPARE(progress.pbStatus->value(), 1);
-    QCOMPARE(progress.pbStatus->toolTip(), QStringLiteral("Current process at 1 %"));
+    QCOMPARE(progress.progressBar->value(), 1);
+    QCOMPARE(progress.progressBar->toolTip(), QStringLiteral("Current process at 1 %"));
     progress.SetPercent(250);
-    QCOMPARE(progress.pbStatus->value(), 100);
+    QCOMPARE(progress.progressBar->value(), 100);
     progress.SetPercent(40);
-    QCOMPARE(progress.pbStatus->value(), 40);
+    QCOMPARE(progress.progressBar->value(), 40);
 
-    QTest::mouseClick(progress.imgAbbrechen, Qt::LeftButton);
-    QVERIFY(progress.bCancel);
+    QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
+    QVERIFY(progress.cancelRequested);
     QVERIFY(progress.Cancelled());
     progress.SetPercent(70);
-    QCOMPARE(progress.pbStatus->value(), 40);
+    QCOMPARE(progress.progressBar->value(), 40);
     progress.SetCancelled(false);
     progress.SetPercent(70);
-    QCOMPARE(progress.pbStatus->value(), 70);
+    QCOMPARE(progress.progressBar->value(), 70);
 
     // Esc does not cancel.
     QTest::keyClick(&progress, Qt::Key_Escape);
-    QVERIFY(!progress.bCancel);
+    QVERIFY(!progress.cancelRequested);
     QVERIFY(progress.isVisible());
   }
 
   void cancelWorksWhileTheOwnerIsDisabled() {
     QWidget owner;
     owner.show();
-    frmSchreibFortschritt progress(&owner);
+    ConversionProgressDialog progress(&owner);
     progress.show();
     owner.setEnabled(false);
-    QVERIFY(progress.imgAbbrechen->isEnabled());
-    QTest::mouseClick(progress.imgAbbrechen, Qt::LeftButton);
-    QVERIFY(progress.bCancel);
+    QVERIFY(progress.cancelButton->isEnabled());
+    QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
+    QVERIFY(progress.cancelRequested);
   }
 
   void progressMovesByDragging() {
-    frmSchreibFortschritt progress;
+    ConversionProgressDialog progress;
     progress.show();
     progress.move(100, 100);
     const QPoint start = progress.pos();

@@ -17,13 +17,13 @@
 #include "core/browser/drives.h"
 #include "core/convert/batch_conversion.h"
 #include "gui/convert/conversion_glue.h"
-#include "gui/convert/frmMP3info.h"
-#include "gui/convert/frmSchreibFortschritt.h"
+#include "gui/convert/quality_dialog.h"
+#include "gui/convert/conversion_progress_dialog.h"
 #include "core/convert/mp3codec_encoder.h"
 #include "core/frame/binder.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "core/frame/settings.h"
-#include "gui/tags/frmMP3tag.h"
+#include "gui/tags/tag_editor_dialog.h"
 #include "core/tags/id3v1.h"
 
 using namespace velmora;
@@ -96,26 +96,26 @@ class ConvertRunWindowTest : public QObject {
     SetDriveInventory(&drives);
     Settings() = AppSettings{};
 
-    frmMP3info quality;
+    QualityDialog quality;
     quality.show();
-    quality.cmbStereoMode->setCurrentIndex(1);
-    quality.cmbMaxBitrate->setCurrentIndex(10);
-    Snapshot(&quality, "frmMP3info.png");
-    quality.OnOK();
+    quality.stereoModeList->setCurrentIndex(1);
+    quality.maxBitRateList->setCurrentIndex(10);
+    Snapshot(&quality, "QualityDialog.png");
+    quality.onOk();
 
-    frmMP3tag tags;
+    TagEditorDialog tags;
     tags.show();
-    tags.txtTitle->setText(QStringLiteral("Opening Night"));
-    tags.txtArtist->setText(QStringLiteral("The Velmora Quartet"));
-    tags.txtYear->setText(QStringLiteral("2026"));
-    tags.cmbGenre->setCurrentIndex(32);
-    Snapshot(&tags, "frmMP3tag.png");
-    tags.OnOK();
+    tags.titleEdit->setText(QStringLiteral("Opening Night"));
+    tags.artistEdit->setText(QStringLiteral("The Velmora Quartet"));
+    tags.yearEdit->setText(QStringLiteral("2026"));
+    tags.genreList->setCurrentIndex(32);
+    Snapshot(&tags, "TagEditorDialog.png");
+    tags.onOk();
 
     PlainWindow window;
     window.folder = Str(out) + QLatin1Char('/');
     window.selected = {Str(src)};
-    frmSchreibFortschritt progress;
+    ConversionProgressDialog progress;
     MessageBoxDialogs dialogs({});
     DialogChoices choices([&] { return &quality; }, [&] { return &tags; });
     Mp3CodecEncoder encoder;
@@ -125,11 +125,11 @@ class ConvertRunWindowTest : public QObject {
     window.onEvents = [&] {
       if (!seenPercent.isEmpty() || progress.PercentText() == QLatin1String("--")) return;
       seenPercent = progress.PercentText();
-      seenSpeed = progress.lblInsgKopieSpeed->text();
-      seenElapsed = progress.lblInsgKopieZeit->text();
-      seenRemaining = progress.LblInsgKopieRestzeit->text();
-      seenBar = progress.pbStatus->value();
-      Snapshot(&progress, "frmSchreibFortschritt.png");
+      seenSpeed = progress.speedLabel->text();
+      seenElapsed = progress.elapsedLabel->text();
+      seenRemaining = progress.remainingLabel->text();
+      seenBar = progress.progressBar->value();
+      Snapshot(&progress, "ConversionProgressDialog.png");
     };
 
     BatchConversion run({&window, &dialogs, &progress, &choices, &encoder});
@@ -145,9 +145,9 @@ class ConvertRunWindowTest : public QObject {
     QVERIFY2(seenElapsed.startsWith(QStringLiteral("00:00:0")), qPrintable(seenElapsed));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(seenRemaining).hasMatch(),
              qPrintable(seenRemaining));
-    QCOMPARE(progress.lblKopieNr->text(), QStringLiteral("1"));
-    QCOMPARE(progress.lblKopieInsgAnz->text(), QStringLiteral("1"));
-    QVERIFY(progress.lblSonstiges->text().contains(QStringLiteral(" will be converted to:")));
+    QCOMPARE(progress.fileNumberLabel->text(), QStringLiteral("1"));
+    QCOMPARE(progress.fileCountLabel->text(), QStringLiteral("1"));
+    QVERIFY(progress.detailsLabel->text().contains(QStringLiteral(" will be converted to:")));
     QVERIFY(progress.isHidden());
     QCOMPARE(window.refreshes, 1);
 
@@ -162,7 +162,7 @@ class ConvertRunWindowTest : public QObject {
     QCOMPARE(TagText(tag.artist), QStringLiteral("The Velmora Quartet"));
     QCOMPARE(QByteArray(tag.year, 4), QByteArray("2026"));
     QCOMPARE(int(tag.genre), 32);
-    QVERIFY(tags.Entries().AllTextsEmpty());
+    QVERIFY(tags.entries().AllTextsEmpty());
   }
 };
 

@@ -27,7 +27,7 @@
 #include "core/frame/settings.h"
 #include "core/tags/id3v1.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "gui/properties/properties_dialog.h"
 #include "gui/search/music_search_dialog.h"
 
@@ -133,7 +133,7 @@ class SearchPropertiesWindowTest : public QObject {
     Find<QCheckBox>(&dialog, "chkArtist")->setChecked(false);
     Find<QCheckBox>(&dialog, "chkTag")->setChecked(false);
     QSignalSpy results(&dialog, &MusicSearchDialog::ResultsReady);
-    Find<GraphicButton>(&dialog, "btnOK")->Click();
+    Find<GraphicButton>(&dialog, "btnOK")->click();
     QCOMPARE(messages_, QStringList{"Files found: 31"});
     QCOMPARE(results.count(), 1);
     QCOMPARE(results[0][0].toStringList().size(), 31);
@@ -203,7 +203,7 @@ class SearchPropertiesWindowTest : public QObject {
   void search_cancel_outside_a_search_closes() {
     MusicSearchDialog dialog;
     QSignalSpy cancelled(&dialog, &MusicSearchDialog::Cancelled);
-    Find<GraphicButton>(&dialog, "btnAbbrechen")->Click();
+    Find<GraphicButton>(&dialog, "btnAbbrechen")->click();
     QCOMPARE(cancelled.count(), 1);
     QVERIFY(messages_.isEmpty());
   }
@@ -223,13 +223,13 @@ class SearchPropertiesWindowTest : public QObject {
     QVERIFY(Find<QPlainTextEdit>(dialog, "lblInfo")->toPlainText().startsWith("MP3 Info:\nFile size 0 MB"));
     Find<QLineEdit>(dialog, "txtTitel")->setText(QStringLiteral("Saved title"));
     genre->setCurrentIndex(9);
-    Find<GraphicButton>(dialog, "btnSpeichern")->Click();
+    Find<GraphicButton>(dialog, "btnSpeichern")->click();
     Snapshot(dialog, "properties-mp3.png");
     QCOMPARE(fs::file_size(path), uintmax_t{4128});
     const Id3v1Tag tag = ReadTag(Q(path), {});
     QCOMPARE(TagText(tag.title), QStringLiteral("Saved title"));
     QCOMPARE(int(static_cast<unsigned char>(tag.genre)), 9);
-    Find<GraphicButton>(dialog, "btnEntfernen")->Click();
+    Find<GraphicButton>(dialog, "btnEntfernen")->click();
     QCOMPARE(fs::file_size(path), uintmax_t{4000});
     QVERIFY(Find<QLineEdit>(dialog, "txtTitel")->text().isEmpty());
     QCOMPARE(genre->currentIndex(), 9);  // the selection stays as it was

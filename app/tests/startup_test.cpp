@@ -1,10 +1,10 @@
 // Start-up and the orderly end, run for real: splash with its wait and keys, the single
 // instance against a running program, the log, and ShutDown declined and confirmed.
-#include "gui/browser/frm_decoder.h"
-#include "gui/browser/frm_mixer.h"
+#include "gui/browser/main_window.h"
+#include "gui/browser/master_volume.h"
 #include "core/frame/binder.h"
 #include "core/frame/log.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "core/frame/program_paths.h"
 #include "core/frame/settings.h"
 #include "gui/frame/shutdown.h"
@@ -102,10 +102,9 @@ class StartupTest : public QObject {
     QCOMPARE(RunStartUp(kShortWait), StartupOutcome::MainWindowShown);
     QVERIFY(!LogMode());
     QVERIFY2(!QFile::exists(logPath_), "a log was written without F12");
-    QVERIFY(qobject_cast<frmDecoder*>(MainWindow()));
-    QVERIFY(MainWindow()->isVisible());
-    QVERIFY(MixerWindow());
-    QVERIFY(!MixerWindow()->isVisible());
+    QVERIFY(qobject_cast<MainWindow*>(ProgramMainWindow()));
+    QVERIFY(ProgramMainWindow()->isVisible());
+    QVERIFY(ProgramMasterVolume());
     QVERIFY(!SplashWindow());
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
   }
@@ -163,7 +162,7 @@ class StartupTest : public QObject {
     QCOMPARE(messages_,
              QStringList({QStringLiteral("The program is already running.  It cannot be started "
                                          "twice.|-1|VELMORA MP3 Encoder")}));
-    QVERIFY(!MainWindow());
+    QVERIFY(!ProgramMainWindow());
     QTest::qWait(300);
     QCOMPARE(first.state(), QProcess::Running);
 
@@ -176,14 +175,14 @@ class StartupTest : public QObject {
 
   void shutDownDeclinedLeavesEverythingRunning() {
     QCOMPARE(RunStartUp(kShortWait), StartupOutcome::MainWindowShown);
-    auto* main = qobject_cast<frmDecoder*>(MainWindow());
+    auto* main = qobject_cast<MainWindow*>(ProgramMainWindow());
     QVERIFY(main);
     answer_ = kResultNo;
-    main->CloseME();
+    main->closeProgram();
     QCOMPARE(messages_, QStringList({QStringLiteral("Do you want to exit?|4|VELMORA MP3 Encoder")}));
     QVERIFY(main->isVisible());
-    QVERIFY(main->tmrRescanFiles.isActive());
-    QVERIFY(MixerWindow());
+    QVERIFY(main->rescanTimer().isActive());
+    QVERIFY(ProgramMasterVolume());
     QVERIFY(!QFile::exists(RunPath("config/VELMORA/VELMORA_ENCODER.conf")));
     QLockFile probe(SingleInstanceLockPath());
     QVERIFY2(!probe.tryLock(0), "the single-instance lock was given up");
@@ -192,17 +191,17 @@ class StartupTest : public QObject {
   void shutDownConfirmedSavesAndEnds() {
     QTimer::singleShot(20, [] { QTest::keyClick(SplashWindow(), Qt::Key_F12); });
     QCOMPARE(RunStartUp(kShortWait), StartupOutcome::MainWindowShown);
-    auto* main = qobject_cast<frmDecoder*>(MainWindow());
+    auto* main = qobject_cast<MainWindow*>(ProgramMainWindow());
     QVERIFY(main);
     const QString folder = RunPath("music");
     QDir().mkpath(folder);
-    main->ShowFolder(0, folder);
+    main->showFolder(0, folder);
     answer_ = kResultYes;
     QVERIFY(ShutDown(1));
     QSettings stored(RunPath("config/VELMORA/VELMORA_ENCODER.conf"), QSettings::IniFormat);
     QCOMPARE(stored.value("sLastWavePath").toString(), folder + u'/');
     QCOMPARE(stored.value("MP3MaxBitRate").toString(), QStringLiteral("8"));
-    QVERIFY(!MixerWindow());
+    QVERIFY(!ProgramMasterVolume());
     const QByteArray log = ReadAll(logPath_);
     QVERIFY(log.contains("ProgrammBeenden > Show Status\r\n"));
     QVERIFY(log.contains("ProgrammBeenden > SaveExtrasSet\r\n"));
@@ -223,7 +222,7 @@ class StartupTest : public QObject {
     QCOMPARE(messages_, QStringList({QStringLiteral(
                             "The following file(s) could\nnot be found on your system\n"
                             "libmp3codec.so\nPlease re-install the decoder.|1|VELMORA MP3 Encoder")}));
-    QVERIFY(!MainWindow());
+    QVERIFY(!ProgramMainWindow());
   }
 };
 

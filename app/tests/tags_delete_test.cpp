@@ -7,7 +7,7 @@
 #include <testsupport/wav.h>
 
 #include "core/frame/binder.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "core/tags/id3v1.h"
 #include "gui/tags/tag_error_box.h"
 

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "gui/tags/frmMP3tag.h"
+#include "gui/tags/tag_editor_dialog.h"
 #include "core/tags/tag_handover.h"
 
 using namespace velmora;
@@ -14,23 +14,23 @@ class TagsEditorTest : public QObject {
 
  private slots:
   void loading() {
-    frmMP3tag editor;
+    TagEditorDialog editor;
     QCOMPARE(editor.windowTitle(), QStringLiteral("MP3 tag editor"));
-    QCOMPARE(editor.lblCaption[5]->text(), QStringLiteral("Genre"));
-    QCOMPARE(editor.txtTitle->maxLength(), 30);
-    QCOMPARE(editor.txtYear->maxLength(), 4);
-    QCOMPARE(editor.cmbGenre->count(), 148);
-    QCOMPARE(editor.cmbGenre->currentIndex(), 1);
-    QCOMPARE(editor.cmbGenre->itemText(29), QStringLiteral("Jazz+Funk"));
-    QVERIFY(editor.txtTitle->text().isEmpty());
-    QCOMPARE(editor.txtTitle->toolTip(), QStringLiteral("Enter the name of the song"));
+    QCOMPARE(editor.captions[5]->text(), QStringLiteral("Genre"));
+    QCOMPARE(editor.titleEdit->maxLength(), 30);
+    QCOMPARE(editor.yearEdit->maxLength(), 4);
+    QCOMPARE(editor.genreList->count(), 148);
+    QCOMPARE(editor.genreList->currentIndex(), 1);
+    QCOMPARE(editor.genreList->itemText(29), QStringLiteral("Jazz+Funk"));
+    QVERIFY(editor.titleEdit->text().isEmpty());
+    QCOMPARE(editor.titleEdit->toolTip(), QStringLiteral("Enter the name of the song"));
   }
 
   void onlyATitleTypedThenTwoMoreFiles() {
-    frmMP3tag editor;
+    TagEditorDialog editor;
     editor.show();
-    QTest::keyClicks(editor.txtTitle, QStringLiteral("My song"));
-    editor.cmbGenre->setCurrentIndex(17);
+    QTest::keyClicks(editor.titleEdit, QStringLiteral("My song"));
+    editor.genreList->setCurrentIndex(17);
     QTest::keyClick(&editor, Qt::Key_Return);
     QVERIFY(editor.isHidden());
 
@@ -39,8 +39,8 @@ class TagsEditorTest : public QObject {
                                    QStringLiteral(".wav")};
     Id3v1Tag tags[3];
     for (int i = 0; i < 3; ++i) {
-      tags[i] = TagForSource(editor.Entries(), sources[i]);
-      editor.ClearEntries();
+      tags[i] = TagForSource(editor.entries(), sources[i]);
+      editor.clearEntries();
     }
     QCOMPARE(TagText(tags[0].title), QStringLiteral("My song"));
     QCOMPARE(TagText(tags[0].artist), QStringLiteral("Unknown"));
@@ -53,35 +53,35 @@ class TagsEditorTest : public QObject {
     QCOMPARE(QByteArray(tags[2].title, 30), QByteArray(30, 'n'));
     QCOMPARE(int(tags[2].genre), 12);
     for (const Id3v1Tag& t : tags) QVERIFY(HasTagIdentifier(t));
-    QCOMPARE(editor.cmbGenre->currentIndex(), -1);
+    QCOMPARE(editor.genreList->currentIndex(), -1);
   }
 
   void typedGenreWithoutEntryGivesOther() {
-    frmMP3tag editor;
-    editor.txtArtist->setText(QStringLiteral("Band"));
-    editor.cmbGenre->setEditText(QStringLiteral("Polka Metal Fusion"));
-    const TagEntries entries = editor.Entries();
+    TagEditorDialog editor;
+    editor.artistEdit->setText(QStringLiteral("Band"));
+    editor.genreList->setEditText(QStringLiteral("Polka Metal Fusion"));
+    const TagEntries entries = editor.entries();
     QCOMPARE(entries.genre, -1);
     QCOMPARE(int(TagForSource(entries, QStringLiteral("/x/a.wav")).genre), 12);
   }
 
   void cancelEmptiesTextsKeepsGenre() {
-    frmMP3tag editor;
+    TagEditorDialog editor;
     editor.show();
-    editor.txtTitle->setText(QStringLiteral("T"));
-    editor.txtComment->setText(QStringLiteral("C"));
-    editor.cmbGenre->setCurrentIndex(80);
+    editor.titleEdit->setText(QStringLiteral("T"));
+    editor.commentEdit->setText(QStringLiteral("C"));
+    editor.genreList->setCurrentIndex(80);
     QTest::keyClick(&editor, Qt::Key_Escape);
     QVERIFY(editor.isHidden());
-    const TagEntries entries = editor.Entries();
+    const TagEntries entries = editor.entries();
     QVERIFY(entries.AllTextsEmpty());
     QCOMPARE(entries.genre, 80);
   }
 
   void preFillOfTheMainWindow() {
-    frmMP3tag editor;
-    editor.PreFill(QStringLiteral("track.mp3"));
-    const TagEntries e = editor.Entries();
+    TagEditorDialog editor;
+    editor.preFill(QStringLiteral("track.mp3"));
+    const TagEntries e = editor.entries();
     QCOMPARE(e.title, QStringLiteral("track.mp3"));
     QCOMPARE(e.artist, QStringLiteral("Unknown"));
     QCOMPARE(e.year, QStringLiteral("Unk."));

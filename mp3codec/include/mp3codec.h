@@ -88,6 +88,24 @@ MP3CODEC_API int32_t StartEncoding(void);
 MP3CODEC_API int32_t GetEncodeStatus(void);
 MP3CODEC_API int32_t MP3DeInitStream(void);
 
+// The encoding job's result and status codes by name (an enum adds no symbol).
+enum Mp3EncodeCode {
+  MP3_ENCODE_OK = 0,
+  MP3_ENCODE_SOURCE_NOT_OPENED = 10,
+  MP3_ENCODE_TARGET_NOT_CREATED = 20,
+  MP3_ENCODE_HEADER_TOO_SHORT = 30,
+  MP3_ENCODE_BAD_STEREO_MODE = 50,
+  MP3_ENCODE_SETTINGS_REJECTED = 60,
+  MP3_ENCODE_NO_DATA_CHUNK = 70,
+  MP3_ENCODE_NO_CONVERTER = 80,
+  MP3_ENCODE_NO_BUFFER_SIZE = 90,
+  MP3_ENCODE_NO_CONVERSION_BUFFER = 100,
+  // GetEncodeStatus: the job finished; the job is not running (never started, stopped or
+  // failed); any other value is the per cent done.
+  MP3_ENCODE_STATUS_FINISHED = -1024,
+  MP3_ENCODE_STATUS_NOT_RUNNING = -512
+};
+
 // A file name "artist-album-title" plus the genre number and "3" built from a tag block;
 // `destination` holds at least 97 bytes. Returns 0.
 MP3CODEC_API int32_t GetMp3PlusFileName(char* destination, const Id3v1Tag* tag);

@@ -23,8 +23,8 @@ namespace {
 constexpr int kChooseFileName = 2;
 constexpr int kChooseFolder = 3;
 
-constexpr int32_t kStatusFinished = -1024;
-constexpr int32_t kStatusNotRunning = -512;
+constexpr int32_t kStatusFinished = MP3_ENCODE_STATUS_FINISHED;
+constexpr int32_t kStatusNotRunning = MP3_ENCODE_STATUS_NOT_RUNNING;
 constexpr int64_t kUpdateIntervalMs = 1000;
 // Between two status polls the window's events run; this short wait keeps the poll from
 // taking a whole processor away from the encoder's worker.
@@ -197,7 +197,7 @@ BatchConversion::FileOutcome BatchConversion::ConvertOne(int k) {
   const int32_t waveResult = encoder.GetWaveInfo(source, &format_).value_or(1);
   WriteLog(kSection, QStringLiteral("CheckWaveFileResult (") + sourceName + QStringLiteral("):") +
                          QString::number(waveResult));
-  if (waveResult != 0) {
+  if (waveResult != MP3_ENCODE_OK) {
     ports_.dialogs->ShowMessage(LoadText(25027) + QString::number(waveResult) +
                                     QLatin1Char('\n') + LoadText(25028) + sourceName +
                                     LoadText(25029) + QLatin1Char('\n') + LoadText(25030),
@@ -215,7 +215,7 @@ BatchConversion::FileOutcome BatchConversion::ConvertOne(int k) {
   WriteLog(kSection, QStringLiteral("MP3InitStream (") + sourceName + QStringLiteral(")->(") +
                          targetName + QStringLiteral(") result:") +
                          QString::number(initResult));
-  if (initResult != 0) {
+  if (initResult != MP3_ENCODE_OK) {
     ports_.dialogs->ShowMessage(LoadText(25019), kStyleOk);
     encoder.MP3DeInitStream();
     return FileOutcome::EndRun;
@@ -237,7 +237,7 @@ BatchConversion::FileOutcome BatchConversion::ConvertOne(int k) {
   WriteLog(kSection, QStringLiteral("StartEncoding result:") + QString::number(startResult));
   // No pause before the first poll: libmp3codec.so marks the job running inside
   // StartEncoding, so the first status is already this file's.
-  if (startResult != 0) {
+  if (startResult != MP3_ENCODE_OK) {
     ports_.dialogs->ShowMessage(LoadText(25019) + QString::number(startResult), kStyleOk);
     encoder.MP3DeInitStream();
     return FileOutcome::EndRun;

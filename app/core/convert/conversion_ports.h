@@ -34,7 +34,7 @@ class ConversionWindow {
   virtual void SetRescanTimer(bool on) = 0;
   virtual void SetPointer(ConversionPointer pointer) = 0;
   virtual void SetEnabled(bool enabled) = 0;
-  virtual void RefreshTargetPane() = 0;  // Refresh_Files(1)
+  virtual void RefreshTargetPane() = 0;
   virtual void ProcessEvents() = 0;
 };
 

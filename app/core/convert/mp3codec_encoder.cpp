@@ -8,12 +8,13 @@ namespace velmora {
 
 namespace {
 
-BoundFunction<int32_t(const char*, WaveFormatInfo*)> getWaveInfo(kMp3CodecLibrary, "GetWaveInfo");
-BoundFunction<int32_t(const char*, const char*, const Mp3EncodeParams*)> initStream(
-    kMp3CodecLibrary, "MP3InitStream");
-BoundFunction<int32_t()> startEncoding(kMp3CodecLibrary, "StartEncoding");
-BoundFunction<int32_t()> getEncodeStatus(kMp3CodecLibrary, "GetEncodeStatus");
-BoundFunction<int32_t()> deInitStream(kMp3CodecLibrary, "MP3DeInitStream");
+// Declared through the library header's own types: a signature that drifts from the
+// header fails to compile here.
+BoundFunction<decltype(::GetWaveInfo)> getWaveInfo(kMp3CodecLibrary, "GetWaveInfo");
+BoundFunction<decltype(::MP3InitStream)> initStream(kMp3CodecLibrary, "MP3InitStream");
+BoundFunction<decltype(::StartEncoding)> startEncoding(kMp3CodecLibrary, "StartEncoding");
+BoundFunction<decltype(::GetEncodeStatus)> getEncodeStatus(kMp3CodecLibrary, "GetEncodeStatus");
+BoundFunction<decltype(::MP3DeInitStream)> deInitStream(kMp3CodecLibrary, "MP3DeInitStream");
 
 }  // namespace
 

@@ -49,6 +49,93 @@ QString FixDrive(QSettings& store, const char* key) {
   return FileExists(drive) ? drive : UserHomeFolder();
 }
 
+// The keys that are read and written alike, each listed once: key, field, value when the
+// key is missing.
+template <typename Record>
+struct TextKey {
+  const char* key;
+  QString Record::*field;
+  const char* fallback;
+};
+template <typename Record>
+struct FlagKey {
+  const char* key;
+  bool Record::*field;
+  bool fallback;
+};
+template <typename Record>
+struct NumberKey {
+  const char* key;
+  int16_t Record::*field;
+  const char* fallback;
+};
+
+const TextKey<SearchCriteria> kSearchTexts[] = {
+    {"sLastSearchData", &SearchCriteria::lastSearchData, "c;"},
+    {"LastSearchFileName", &SearchCriteria::fileName, ""},
+    {"LastSearchFileSize", &SearchCriteria::fileSize, ""},
+    {"SearchTitle", &SearchCriteria::title, ""},
+    {"SearchArtist", &SearchCriteria::artist, ""},
+    {"SearchAlbum", &SearchCriteria::album, ""},
+    {"SearchYear", &SearchCriteria::year, ""},
+    {"SearchComment", &SearchCriteria::comment, ""},
+};
+const FlagKey<SearchCriteria> kSearchFlags[] = {
+    {"LastSearchMP3Ext", &SearchCriteria::mp3Ext, false},
+    {"LastSearchWavExt", &SearchCriteria::wavExt, false},
+    {"ChkSearchTitle", &SearchCriteria::chkTitle, false},
+    {"ChkSearchArtist", &SearchCriteria::chkArtist, false},
+    {"ChkSearchAlbum", &SearchCriteria::chkAlbum, false},
+    {"ChkSearchYear", &SearchCriteria::chkYear, false},
+    {"ChkSearchComment", &SearchCriteria::chkComment, false},
+    {"ChkSearchGenre", &SearchCriteria::chkGenre, false},
+};
+const NumberKey<SearchCriteria> kSearchNumbers[] = {
+    {"SearchGenre", &SearchCriteria::genre, "-1"},
+};
+// Stored keys keep their historic spelling ("MP3Orginal", "MP3VBrQuality").
+const NumberKey<Mp3QualitySettings> kQualityNumbers[] = {
+    {"MP3MaxBitRate", &Mp3QualitySettings::maxBitRate, "8"},
+    {"MP3MinBitRate", &Mp3QualitySettings::minBitRate, "8"},
+    {"MP3Quality", &Mp3QualitySettings::quality, "0"},
+    {"MP3StereoMode", &Mp3QualitySettings::stereoMode, "0"},
+    {"MP3VBrQuality", &Mp3QualitySettings::vbrQuality, "0"},
+};
+const FlagKey<Mp3QualitySettings> kQualityFlags[] = {
+    {"MP3CBR", &Mp3QualitySettings::cbr, true},
+    {"MP3VBR", &Mp3QualitySettings::vbr, false},
+    {"MP3VBRWriteHeader", &Mp3QualitySettings::vbrWriteHeader, false},
+    {"MP3Copyright", &Mp3QualitySettings::copyright, true},
+    {"MP3Orginal", &Mp3QualitySettings::original, false},
+    {"MP3Private", &Mp3QualitySettings::privateFlag, false},
+    {"MP3WriteCRC", &Mp3QualitySettings::writeCrc, false},
+};
+
+template <typename Record, std::size_t N>
+void LoadKeys(QSettings& store, Record& record, const TextKey<Record> (&keys)[N]) {
+  for (const auto& k : keys) record.*k.field = ReadText(store, k.key, QLatin1String(k.fallback));
+}
+template <typename Record, std::size_t N>
+void LoadKeys(QSettings& store, Record& record, const FlagKey<Record> (&keys)[N]) {
+  for (const auto& k : keys) record.*k.field = ReadBoolean(store, k.key, k.fallback);
+}
+template <typename Record, std::size_t N>
+void LoadKeys(QSettings& store, Record& record, const NumberKey<Record> (&keys)[N]) {
+  for (const auto& k : keys) record.*k.field = ReadNumber<int16_t>(store, k.key, k.fallback);
+}
+template <typename Record, std::size_t N>
+void SaveKeys(QSettings& store, const Record& record, const TextKey<Record> (&keys)[N]) {
+  for (const auto& k : keys) store.setValue(QLatin1String(k.key), record.*k.field);
+}
+template <typename Record, std::size_t N>
+void SaveKeys(QSettings& store, const Record& record, const FlagKey<Record> (&keys)[N]) {
+  for (const auto& k : keys) store.setValue(QLatin1String(k.key), BooleanText(record.*k.field));
+}
+template <typename Record, std::size_t N>
+void SaveKeys(QSettings& store, const Record& record, const NumberKey<Record> (&keys)[N]) {
+  for (const auto& k : keys) store.setValue(QLatin1String(k.key), QString::number(record.*k.field));
+}
+
 }  // namespace
 
 int64_t ReadNumberText(const QString& text, int64_t minimum, int64_t maximum) {
@@ -102,24 +189,9 @@ bool ReadAutoplaySetting() {
 
 void LoadSettings(QSettings& store, AppSettings& s) {
   s.autoSaveLog = ReadNumber<int16_t>(store, "AutoSaveLog", "1");
-  SearchCriteria& q = s.search;
-  q.lastSearchData = ReadText(store, "sLastSearchData", QStringLiteral("c;"));
-  q.mp3Ext = ReadBoolean(store, "LastSearchMP3Ext", false);
-  q.wavExt = ReadBoolean(store, "LastSearchWavExt", false);
-  q.fileName = ReadText(store, "LastSearchFileName", QString());
-  q.fileSize = ReadText(store, "LastSearchFileSize", QString());
-  q.chkTitle = ReadBoolean(store, "ChkSearchTitle", false);
-  q.chkArtist = ReadBoolean(store, "ChkSearchArtist", false);
-  q.chkAlbum = ReadBoolean(store, "ChkSearchAlbum", false);
-  q.chkYear = ReadBoolean(store, "ChkSearchYear", false);
-  q.chkComment = ReadBoolean(store, "ChkSearchComment", false);
-  q.chkGenre = ReadBoolean(store, "ChkSearchGenre", false);
-  q.title = ReadText(store, "SearchTitle", QString());
-  q.artist = ReadText(store, "SearchArtist", QString());
-  q.album = ReadText(store, "SearchAlbum", QString());
-  q.year = ReadText(store, "SearchYear", QString());
-  q.comment = ReadText(store, "SearchComment", QString());
-  q.genre = ReadNumber<int16_t>(store, "SearchGenre", "-1");
+  LoadKeys(store, s.search, kSearchTexts);
+  LoadKeys(store, s.search, kSearchFlags);
+  LoadKeys(store, s.search, kSearchNumbers);
   s.askTrackInfo = ReadNumber<int16_t>(store, "AskTrackInfo", "0");
   s.numberBurnedCD = ReadNumber<int32_t>(store, "NumberBurnedCD", "0");
   s.catalogCheck = ReadNumber<int16_t>(store, "CatalogCheck", "0");
@@ -130,19 +202,8 @@ void LoadSettings(QSettings& store, AppSettings& s) {
   s.lastSourceDrive = FixDrive(store, "sLastSourceDrive");
   s.lastTargetDrive = FixDrive(store, "sLastDestinationDrive");
   s.showStartAssistant = ReadNumber<uint8_t>(store, "ShowStartAssistant", "1") == 1;
-  Mp3QualitySettings& m = s.quality;
-  m.maxBitRate = ReadNumber<int16_t>(store, "MP3MaxBitRate", "8");
-  m.minBitRate = ReadNumber<int16_t>(store, "MP3MinBitRate", "8");
-  m.quality = ReadNumber<int16_t>(store, "MP3Quality", "0");
-  m.stereoMode = ReadNumber<int16_t>(store, "MP3StereoMode", "0");
-  m.vbrQuality = ReadNumber<int16_t>(store, "MP3VBrQuality", "0");
-  m.cbr = ReadBoolean(store, "MP3CBR", true);
-  m.vbr = ReadBoolean(store, "MP3VBR", false);
-  m.vbrWriteHeader = ReadBoolean(store, "MP3VBRWriteHeader", false);
-  m.copyright = ReadBoolean(store, "MP3Copyright", true);
-  m.original = ReadBoolean(store, "MP3Orginal", false);
-  m.privateFlag = ReadBoolean(store, "MP3Private", false);
-  m.writeCrc = ReadBoolean(store, "MP3WriteCRC", false);
+  LoadKeys(store, s.quality, kQualityNumbers);
+  LoadKeys(store, s.quality, kQualityFlags);
   s.autoplay = ReadNumber<int16_t>(store, "Autoplay", "0") != 0;
 }
 
@@ -151,48 +212,22 @@ void SaveSettings(QSettings& store, const AppSettings& s) {
     store.setValue(QLatin1String(key), value);
   };
   auto number = [](int64_t value) { return QString::number(value); };
-  const SearchCriteria& q = s.search;
   put("TemporaryDirectory", QString());
-  put("sLastSearchData", q.lastSearchData);
-  put("LastSearchMP3Ext", BooleanText(q.mp3Ext));
-  put("LastSearchWavExt", BooleanText(q.wavExt));
-  put("LastSearchFileName", q.fileName);
-  put("LastSearchFileSize", q.fileSize);
+  SaveKeys(store, s.search, kSearchTexts);
+  SaveKeys(store, s.search, kSearchFlags);
+  SaveKeys(store, s.search, kSearchNumbers);
   put("Drive0", number(s.drive0));
   put("Drive1", number(s.drive1));
   put("Dir0", s.dir0);
   put("Dir1", s.dir1);
   put("Autoplay", s.autoplay ? QStringLiteral("-1") : QStringLiteral("0"));
-  put("ChkSearchTitle", BooleanText(q.chkTitle));
-  put("ChkSearchArtist", BooleanText(q.chkArtist));
-  put("ChkSearchAlbum", BooleanText(q.chkAlbum));
-  put("ChkSearchYear", BooleanText(q.chkYear));
-  put("ChkSearchComment", BooleanText(q.chkComment));
-  put("ChkSearchGenre", BooleanText(q.chkGenre));
-  put("SearchTitle", q.title);
-  put("SearchArtist", q.artist);
-  put("SearchAlbum", q.album);
-  put("SearchYear", q.year);
-  put("SearchComment", q.comment);
-  put("SearchGenre", number(q.genre));
   put("ShowStartAssistant", s.showStartAssistant ? QStringLiteral("1") : QStringLiteral("0"));
   put("sLastMP3Path", AddBackslash(s.lastTargetFolder));
   put("sLastWavePath", AddBackslash(s.lastSourceFolder));
   put("sLastDestinationDrive", AddBackslash(s.lastTargetDrive));
   put("sLastSourceDrive", AddBackslash(s.lastSourceDrive));
-  const Mp3QualitySettings& m = s.quality;
-  put("MP3MaxBitRate", number(m.maxBitRate));
-  put("MP3MinBitRate", number(m.minBitRate));
-  put("MP3Quality", number(m.quality));
-  put("MP3StereoMode", number(m.stereoMode));
-  put("MP3VBrQuality", number(m.vbrQuality));
-  put("MP3CBR", BooleanText(m.cbr));
-  put("MP3VBR", BooleanText(m.vbr));
-  put("MP3VBRWriteHeader", BooleanText(m.vbrWriteHeader));
-  put("MP3Copyright", BooleanText(m.copyright));
-  put("MP3Orginal", BooleanText(m.original));
-  put("MP3Private", BooleanText(m.privateFlag));
-  put("MP3WriteCRC", BooleanText(m.writeCrc));
+  SaveKeys(store, s.quality, kQualityNumbers);
+  SaveKeys(store, s.quality, kQualityFlags);
 }
 
 }  // namespace velmora

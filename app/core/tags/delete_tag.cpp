@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include <sonabus.h>
+
 #include "core/frame/binder.h"
 #include "core/tags/id3v1.h"
 
@@ -11,7 +13,7 @@ namespace velmora {
 
 namespace {
 
-BoundFunction<int32_t(const char*, int32_t)> resizeFile(kSonabusLibrary, "ResizeFile");
+BoundFunction<decltype(::ResizeFile)> resizeFile(kSonabusLibrary, "ResizeFile");
 
 }  // namespace
 

@@ -11,27 +11,27 @@ GraphicButton::GraphicButton(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
 }
 
-void GraphicButton::setBmpNormal(const QPixmap& picture) {
+void GraphicButton::setNormalPixmap(const QPixmap& picture) {
   normal_ = picture;
   if (!picture.isNull() && size().isEmpty()) resize(picture.deviceIndependentSize().toSize());
   update();
 }
-void GraphicButton::setBmpOver(const QPixmap& picture) { over_ = picture; update(); }
-void GraphicButton::setBmpPushed(const QPixmap& picture) { pushed_ = picture; update(); }
+void GraphicButton::setHoverPixmap(const QPixmap& picture) { over_ = picture; update(); }
+void GraphicButton::setPressedPixmap(const QPixmap& picture) { pushed_ = picture; update(); }
 
-void GraphicButton::setMouseIcon(const QCursor& cursor) {
+void GraphicButton::setHoverCursor(const QCursor& cursor) {
   mouseIcon_ = cursor;
   hasMouseIcon_ = true;
   updateCursor();
 }
 
-void GraphicButton::setMouseIconDisabled(const QCursor& cursor) {
+void GraphicButton::setDisabledCursor(const QCursor& cursor) {
   mouseIconDisabled_ = cursor;
   hasMouseIconDisabled_ = true;
   updateCursor();
 }
 
-void GraphicButton::clearMouseIcons() {
+void GraphicButton::clearCursors() {
   hasMouseIcon_ = hasMouseIconDisabled_ = false;
   mouseIcon_ = mouseIconDisabled_ = QCursor();
   updateCursor();
@@ -50,7 +50,7 @@ const QPixmap& GraphicButton::currentPicture() const {
 
 void GraphicButton::releasePictures() {
   normal_ = over_ = pushed_ = QPixmap();
-  clearMouseIcons();
+  clearCursors();
   text_.clear();
   setToolTip(QString());
   update();
@@ -89,7 +89,7 @@ void GraphicButton::mouseReleaseEvent(QMouseEvent* event) {
   pressed_ = false;
   const bool inside = rect().contains(event->position().toPoint());
   setLook(inside ? Look::Over : Look::Normal);
-  if (inside && isEnabled()) emit Click();
+  if (inside && isEnabled()) emit clicked();
 }
 
 void GraphicButton::changeEvent(QEvent* event) {
@@ -115,6 +115,10 @@ void GraphicButton::updateCursor() {
     setCursor(isEnabled() ? mouseIcon_ : mouseIconDisabled_);
   else
     unsetCursor();
+}
+
+void GraphicButton::click() {
+  if (isEnabled()) emit clicked();
 }
 
 }  // namespace velmora

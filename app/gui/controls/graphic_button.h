@@ -1,6 +1,6 @@
 // GraphicButton: an image button with three pictures by state (at rest, mouse over,
 // pressed), an enabled state, mouse pointers for enabled and disabled, and one command
-// signal, Click.
+// signal, clicked().
 #pragma once
 
 #include <QCursor>
@@ -17,18 +17,18 @@ class GraphicButton : public QWidget {
 
   explicit GraphicButton(QWidget* parent = nullptr);
 
-  void setBmpNormal(const QPixmap& picture);
-  void setBmpOver(const QPixmap& picture);
-  void setBmpPushed(const QPixmap& picture);
-  const QPixmap& bmpNormal() const { return normal_; }
-  const QPixmap& bmpOver() const { return over_; }
-  const QPixmap& bmpPushed() const { return pushed_; }
+  void setNormalPixmap(const QPixmap& picture);
+  void setHoverPixmap(const QPixmap& picture);
+  void setPressedPixmap(const QPixmap& picture);
+  const QPixmap& normalPixmap() const { return normal_; }
+  const QPixmap& hoverPixmap() const { return over_; }
+  const QPixmap& pressedPixmap() const { return pushed_; }
   // Pointers over an enabled and over a disabled button; an empty cursor means the arrow.
-  void setMouseIcon(const QCursor& cursor);
-  void setMouseIconDisabled(const QCursor& cursor);
-  bool hasMouseIcon() const { return hasMouseIcon_; }
-  bool hasMouseIconDisabled() const { return hasMouseIconDisabled_; }
-  void clearMouseIcons();
+  void setHoverCursor(const QCursor& cursor);
+  void setDisabledCursor(const QCursor& cursor);
+  bool hasHoverCursor() const { return hasMouseIcon_; }
+  bool hasDisabledCursor() const { return hasMouseIconDisabled_; }
+  void clearCursors();
 
   void setText(const QString& text);
   QString text() const { return text_; }
@@ -43,8 +43,11 @@ class GraphicButton : public QWidget {
 
   QSize sizeHint() const override;
 
+  // Performs a click as the mouse would: clicked() when the button is enabled.
+  void click();
+
  signals:
-  void Click();
+  void clicked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,9 +1,9 @@
 #include "gui/convert/conversion_glue.h"
 
-#include "gui/convert/frmMP3info.h"
-#include "gui/frame/message_box.h"
+#include "gui/convert/quality_dialog.h"
+#include "gui/frame/message_dialog.h"
 #include "core/frame/texts.h"
-#include "gui/tags/frmMP3tag.h"
+#include "gui/tags/tag_editor_dialog.h"
 
 namespace velmora {
 
@@ -20,8 +20,8 @@ void MessageBoxDialogs::ShowParameters(const QString& text) {
   ShowStandardMessage(text, QString());
 }
 
-Mp3QualitySettings DialogChoices::Quality() { return quality_()->CurrentChoice(); }
-TagEntries DialogChoices::ReadTagEntries() { return tags_()->Entries(); }
-void DialogChoices::ClearTagEntries() { tags_()->ClearEntries(); }
+Mp3QualitySettings DialogChoices::Quality() { return quality_()->currentChoice(); }
+TagEntries DialogChoices::ReadTagEntries() { return tags_()->entries(); }
+void DialogChoices::ClearTagEntries() { tags_()->clearEntries(); }
 
 }  // namespace velmora

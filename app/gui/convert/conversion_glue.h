@@ -8,8 +8,8 @@
 
 namespace velmora {
 
-class frmMP3info;
-class frmMP3tag;
+class QualityDialog;
+class TagEditorDialog;
 
 class MessageBoxDialogs : public ConversionDialogs {
  public:
@@ -32,7 +32,7 @@ class MessageBoxDialogs : public ConversionDialogs {
 // through a function, so it can be created at its first use.
 class DialogChoices : public ConversionChoices {
  public:
-  DialogChoices(std::function<frmMP3info*()> quality, std::function<frmMP3tag*()> tags)
+  DialogChoices(std::function<QualityDialog*()> quality, std::function<TagEditorDialog*()> tags)
       : quality_(std::move(quality)), tags_(std::move(tags)) {}
 
   Mp3QualitySettings Quality() override;
@@ -40,8 +40,8 @@ class DialogChoices : public ConversionChoices {
   void ClearTagEntries() override;
 
  private:
-  std::function<frmMP3info*()> quality_;
-  std::function<frmMP3tag*()> tags_;
+  std::function<QualityDialog*()> quality_;
+  std::function<TagEditorDialog*()> tags_;
 };
 
 }  // namespace velmora

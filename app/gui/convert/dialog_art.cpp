@@ -13,9 +13,9 @@ void PaintDialogButton(GraphicButton* button, ButtonSymbol symbol) {
                      : symbol == ButtonSymbol::Cancel ? "CANCEL"
                                                       : "HELP";
   const ButtonPictures pictures = ButtonPicturesFor(QString::fromLatin1(icon));
-  button->setBmpNormal(pictures.normal);
-  button->setBmpOver(pictures.over);
-  button->setBmpPushed(pictures.pushed);
+  button->setNormalPixmap(pictures.normal);
+  button->setHoverPixmap(pictures.over);
+  button->setPressedPixmap(pictures.pushed);
   button->resize(pictures.normal.deviceIndependentSize().toSize());
   button->setText(QString());
 }

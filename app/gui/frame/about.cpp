@@ -1,7 +1,7 @@
 #include "gui/frame/about.h"
 
 #include "gui/frame/window_layout.h"
-#include "gui/controls/ctooltip.h"
+#include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
 #include "gui/frame/artwork.h"
 #include "core/frame/program_paths.h"
@@ -26,16 +26,16 @@ void PlayStartSound() {
 #endif
 }
 
-frmAbout::frmAbout(bool withCloseButton, QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("frmAbout"));
+AboutDialog::AboutDialog(bool withCloseButton, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("AboutDialog"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   const QPixmap picture = Picture(QStringLiteral("ABOUTSCREEN"));
   const QSize size = picture.deviceIndependentSize().toSize();
-  picBack = new QLabel(this);
-  picBack->setObjectName(QStringLiteral("picBack"));
-  picBack->setPixmap(picture);
-  picBack->setGeometry(0, 0, size.width(), size.height());
-  picBack->installEventFilter(this);
+  pictureLabel = new QLabel(this);
+  pictureLabel->setObjectName(QStringLiteral("picture"));
+  pictureLabel->setPixmap(picture);
+  pictureLabel->setGeometry(0, 0, size.width(), size.height());
+  pictureLabel->installEventFilter(this);
 
   auto makeLabel = [this](const char* name, int y, int h) {
     auto* label = new QLabel(this);
@@ -45,55 +45,51 @@ frmAbout::frmAbout(bool withCloseButton, QWidget* parent) : QDialog(parent) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
   };
-  lblName = makeLabel("lblName", 132, 22);
-  lblVersion = makeLabel("lblVersion", 156, 20);
-  lblMaker = makeLabel("lblMaker", 184, 40);
-  lblMaker->setWordWrap(true);
+  nameLabel = makeLabel("nameLabel", 132, 22);
+  versionLabel = makeLabel("versionLabel", 156, 20);
+  makerLabel = makeLabel("makerLabel", 184, 40);
+  makerLabel->setWordWrap(true);
 
-  btnClose = new GraphicButton(this);
-  btnClose->setObjectName(QStringLiteral("btnClose"));
+  closeButton = new GraphicButton(this);
+  closeButton->setObjectName(QStringLiteral("closeButton"));
   const ButtonPictures pictures = ButtonPicturesFor(QStringLiteral("EXIT"));
-  btnClose->setBmpNormal(pictures.normal);
-  btnClose->setBmpOver(pictures.over);
-  btnClose->setBmpPushed(pictures.pushed);
-  btnClose->resize(40, 40);
-  btnClose->move(size.width() - 52, size.height() - 52);
-  btnClose->setVisible(withCloseButton);
-  connect(btnClose, &GraphicButton::Click, this, &QDialog::accept);
+  closeButton->setNormalPixmap(pictures.normal);
+  closeButton->setHoverPixmap(pictures.over);
+  closeButton->setPressedPixmap(pictures.pushed);
+  closeButton->resize(40, 40);
+  closeButton->move(size.width() - 52, size.height() - 52);
+  closeButton->setVisible(withCloseButton);
+  connect(closeButton, &GraphicButton::clicked, this, &QDialog::accept);
 
   setFixedSize(size.width() + 6, size.height() + 6);
   PaintBackground(this);
   BlankControlTexts(this);
   setWindowTitle(LoadText(0));
-  QFont bold = lblName->font();
+  QFont bold = nameLabel->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.15);
-  lblName->setFont(bold);
-  lblName->setText(LoadText(0));
-  lblVersion->setText(LoadText(0) + LoadText(1214) + u' ' + VersionLabel());
-  lblMaker->setText(LoadText(409));
-  btnClose->setText(QString());
-  btnClose->setToolTipText(QString());
-  tooltips_ = new cTooltip(this);
-  tooltips_->Create(this);
-  tooltips_->DelayTime(cTooltip::kInitial, 200);
-  tooltips_->DelayTime(cTooltip::kReshow, 200);
-  tooltips_->MaxTipWidth(200);
-  tooltips_->AddTool(btnClose, LoadText(19));
+  nameLabel->setFont(bold);
+  nameLabel->setText(LoadText(0));
+  versionLabel->setText(LoadText(0) + LoadText(1214) + u' ' + VersionLabel());
+  makerLabel->setText(LoadText(409));
+  closeButton->setText(QString());
+  closeButton->setToolTipText(QString());
+  tooltips_ = new ToolTipGroup(this, 200, 200, 200);
+  tooltips_->addTool(closeButton, LoadText(19));
   CenterForm(this);
   PlayStartSound();
 }
 
-bool frmAbout::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == picBack && event->type() == QEvent::MouseButtonRelease) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pictureLabel && event->type() == QEvent::MouseButtonRelease) {
     accept();
     return true;
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void frmAbout::closeEvent(QCloseEvent* event) {
-  tooltips_->RemoveAll();
+void AboutDialog::closeEvent(QCloseEvent* event) {
+  tooltips_->removeAll();
   QDialog::closeEvent(event);
 }
 

@@ -1,4 +1,4 @@
-// The about box frmAbout: the program's picture, name and version, and a close button.
+// The about box AboutDialog: the program's picture, name and version, and a close button.
 // Clicking the background or the close button closes it.
 #pragma once
 
@@ -9,26 +9,26 @@ class QLabel;
 namespace velmora {
 
 class GraphicButton;
-class cTooltip;
+class ToolTipGroup;
 
-class frmAbout : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit frmAbout(bool withCloseButton = true, QWidget* parent = nullptr);
+  explicit AboutDialog(bool withCloseButton = true, QWidget* parent = nullptr);
 
-  QLabel* picBack;
-  QLabel* lblName;
-  QLabel* lblVersion;
-  QLabel* lblMaker;
-  GraphicButton* btnClose;
+  QLabel* pictureLabel;
+  QLabel* nameLabel;
+  QLabel* versionLabel;
+  QLabel* makerLabel;
+  GraphicButton* closeButton;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  cTooltip* tooltips_;
+  ToolTipGroup* tooltips_;
 };
 
 // Plays "start.wav" from the program folder without waiting, when it exists.

@@ -1,7 +1,7 @@
 #include "gui/frame/help.h"
 
 #include "gui/frame/artwork.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "core/frame/program_paths.h"
 #include "core/frame/texts.h"
 

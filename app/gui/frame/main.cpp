@@ -1,7 +1,7 @@
 // VELMORA_ENCODER: program entry.
 #include "core/frame/binder.h"
 #include "gui/frame/artwork.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "gui/frame/startup.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "gui/frame/shutdown.h"
 
-#include "gui/browser/frm_mixer.h"
+#include "gui/browser/master_volume.h"
 #include "gui/frame/window_layout.h"
 #include "gui/frame/about.h"
 #include "core/frame/log.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "core/frame/settings.h"
 #include "gui/frame/startup.h"
 #include "core/frame/texts.h"
@@ -38,6 +38,7 @@ void WaitResponsive(int milliseconds) {
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < milliseconds) {
+    // Events for up to 20 ms, then a 20 ms pause, so the wait paints without spinning.
     QApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(20);
   }
@@ -58,7 +59,7 @@ bool ShutDown(int16_t askFirst) {
     return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   {
-    frmAbout about(false);
+    AboutDialog about(false);
     about.show();
     QApplication::processEvents();
     WaitResponsive(kShutdownAboutMs);
@@ -80,15 +81,14 @@ bool ShutDown(int16_t askFirst) {
   SaveSettings();
   CloseVolumeControl();
   QApplication::restoreOverrideCursor();
-  QThread::msleep(250);
   WriteLog(kSection, QStringLiteral("End -> thanx! See you next time ;-)"));
   for (const auto& step : Steps()) step();
   Steps().clear();
-  if (frmMixer* mixer = MixerWindow()) {
-    SetMixerWindow(nullptr);
+  if (MasterVolume* mixer = ProgramMasterVolume()) {
+    SetProgramMasterVolume(nullptr);
     delete mixer;
   }
-  if (QWidget* main = MainWindow()) ReleaseButtonPictures(main);
+  if (QWidget* main = ProgramMainWindow()) ReleaseButtonPictures(main);
 #ifdef VELMORA_HAVE_MEDIA
   media::StopAsync();
 #endif

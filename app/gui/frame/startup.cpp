@@ -1,7 +1,7 @@
 #include "gui/frame/startup.h"
 
-#include "gui/browser/frm_decoder.h"
-#include "gui/browser/frm_mixer.h"
+#include "gui/browser/main_window.h"
+#include "gui/browser/master_volume.h"
 #include "core/browser/drives.h"
 #include "gui/frame/window_layout.h"
 #include "gui/frame/about.h"
@@ -9,7 +9,7 @@
 #include "core/frame/binder.h"
 #include "gui/frame/help.h"
 #include "core/frame/log.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "core/frame/program_paths.h"
 #include "core/frame/settings.h"
 #include "core/frame/texts.h"
@@ -37,7 +37,7 @@ namespace {
 constexpr int kMargin = 6;  // 90 twips
 constexpr int kKeyF12 = 123;
 
-QPointer<frmStartUp> splash;
+QPointer<SplashScreen> splash;
 QPointer<QWidget> mainWindow;
 std::unique_ptr<QLockFile> instanceLock;
 
@@ -61,32 +61,32 @@ bool AcquireSingleInstance() {
 
 }  // namespace
 
-frmStartUp::frmStartUp(QWidget* parent)
+SplashScreen::SplashScreen(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("frmStartUp"));
+  setObjectName(QStringLiteral("SplashScreen"));
   setAttribute(Qt::WA_ShowWithoutActivating, false);
   setFocusPolicy(Qt::StrongFocus);
-  picBack = new QLabel(this);
-  picBack->setObjectName(QStringLiteral("picBack"));
-  picBack->setProperty("pictureBox", true);
-  lblVersionNumber = new QLabel(this);
-  lblVersionNumber->setObjectName(QStringLiteral("lblVersionNumber"));
-  lblVersionNumber->move(1, 0);  // left 10, top 0 twips
-  lblVersionNumber->setStyleSheet(QStringLiteral("color: #b8c4d6; font-size: 11px;"));
-  lblStatus = new QLabel(this);
-  lblStatus->setObjectName(QStringLiteral("lblStatus"));
-  lblStatus->setStyleSheet(QStringLiteral("color: #e8eef5; font-size: 12px;"));
-  lblStatus->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+  pictureLabel = new QLabel(this);
+  pictureLabel->setObjectName(QStringLiteral("picture"));
+  pictureLabel->setProperty("pictureBox", true);
+  versionLabel = new QLabel(this);
+  versionLabel->setObjectName(QStringLiteral("versionLabel"));
+  versionLabel->move(1, 0);  // left 10, top 0 twips
+  versionLabel->setStyleSheet(QStringLiteral("color: #b8c4d6; font-size: 11px;"));
+  statusLabel = new QLabel(this);
+  statusLabel->setObjectName(QStringLiteral("statusLabel"));
+  statusLabel->setStyleSheet(QStringLiteral("color: #e8eef5; font-size: 12px;"));
+  statusLabel->setAlignment(Qt::AlignRight | Qt::AlignBottom);
   PaintBackground(this);
 }
 
-void frmStartUp::PlaceStatus() {
-  lblStatus->adjustSize();
-  const QRect picture = picBack->geometry();
-  lblStatus->move(picture.right() - lblStatus->width() - 8, picture.bottom() - lblStatus->height() - 6);
+void SplashScreen::placeStatus() {
+  statusLabel->adjustSize();
+  const QRect picture = pictureLabel->geometry();
+  statusLabel->move(picture.right() - statusLabel->width() - 8, picture.bottom() - statusLabel->height() - 6);
 }
 
-void frmStartUp::keyPressEvent(QKeyEvent* event) {
+void SplashScreen::keyPressEvent(QKeyEvent* event) {
   lastKey = VirtualKeyCode(event);
   if (lastKey == kKeyF12) SetLogMode(true);
 }
@@ -132,21 +132,21 @@ int16_t CheckSystemFiles(bool* codecMissing) {
   return 0;
 }
 
-frmStartUp* SplashWindow() { return splash.data(); }
-QWidget* MainWindow() { return mainWindow.data(); }
+SplashScreen* SplashWindow() { return splash.data(); }
+QWidget* ProgramMainWindow() { return mainWindow.data(); }
 
 void DestroyProgramWindows() {
   delete HelpWindow();
   delete mainWindow.data();
-  if (frmMixer* mixer = MixerWindow()) {
-    SetMixerWindow(nullptr);
+  if (MasterVolume* mixer = ProgramMasterVolume()) {
+    SetProgramMasterVolume(nullptr);
     delete mixer;
   }
 }
 
 StartupOutcome RunStartUp(const StartupTiming& timing, std::function<QWidget*()> makeMainWindow) {
   SetLogMode(false);
-  auto window = std::make_unique<frmStartUp>();
+  auto window = std::make_unique<SplashScreen>();
   splash = window.get();
 
   // Display check.
@@ -165,7 +165,7 @@ StartupOutcome RunStartUp(const StartupTiming& timing, std::function<QWidget*()>
   BlankControlTexts(window.get());
   const QPixmap picture = Picture(QStringLiteral("STARTSCREEN"));
   const QSize size = picture.deviceIndependentSize().toSize();
-  window->picBack->setGeometry(0, 0, size.width(), size.height());
+  window->pictureLabel->setGeometry(0, 0, size.width(), size.height());
   AdjustForLargeFonts(window.get());
   window->setFixedSize(size.width() + kMargin, size.height() + kMargin);
   CenterForm(window.get());
@@ -176,11 +176,11 @@ StartupOutcome RunStartUp(const StartupTiming& timing, std::function<QWidget*()>
   }
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  window->picBack->setPixmap(picture);
-  window->lblVersionNumber->setText(VersionLabel());
-  window->lblVersionNumber->adjustSize();
-  window->lblStatus->setText(LoadText(27200));
-  window->PlaceStatus();
+  window->pictureLabel->setPixmap(picture);
+  window->versionLabel->setText(VersionLabel());
+  window->versionLabel->adjustSize();
+  window->statusLabel->setText(LoadText(27200));
+  window->placeStatus();
   CenterForm(window.get());
   window->show();
   window->activateWindow();
@@ -219,16 +219,16 @@ StartupOutcome RunStartUp(const StartupTiming& timing, std::function<QWidget*()>
   for (const QString& entry : ListDrives())
     WriteLog(QStringLiteral("frmStartup!Form_Load"), entry);
 
-  window->picBack->setPixmap(Picture(QStringLiteral("STARTSCREEN")));
+  window->pictureLabel->setPixmap(Picture(QStringLiteral("STARTSCREEN")));
   ProcessPending();
   CenterForm(window.get());
 
-  auto* mixer = new frmMixer;
-  SetMixerWindow(mixer);
+  auto* mixer = new MasterVolume;
+  SetProgramMasterVolume(mixer);
 
   window->show();
   ProcessPending();
-  QWidget* main = makeMainWindow ? makeMainWindow() : new frmDecoder;
+  QWidget* main = makeMainWindow ? makeMainWindow() : new MainWindow;
   mainWindow = main;
   main->show();
   window->close();

@@ -1,4 +1,4 @@
-// Start-up: the splash window frmStartUp with its checks (display, codec library, media
+// Start-up: the splash window SplashScreen with its checks (display, codec library, media
 // layer, single instance), the wait with F12 for the log, settings, sound card check,
 // drive inventory, the hidden mixer window and then the main window.
 #pragma once
@@ -12,20 +12,20 @@ class QLabel;
 
 namespace velmora {
 
-class frmStartUp : public QWidget {
+class SplashScreen : public QWidget {
   Q_OBJECT
 
  public:
-  explicit frmStartUp(QWidget* parent = nullptr);
+  explicit SplashScreen(QWidget* parent = nullptr);
 
-  QLabel* picBack;
-  QLabel* lblVersionNumber;
-  QLabel* lblStatus;
+  QLabel* pictureLabel;
+  QLabel* versionLabel;
+  QLabel* statusLabel;
   // Key code of the last key pressed while the splash was up (0: none).
   int lastKey = 0;
 
   // Places the status label at the right and bottom edges of the picture.
-  void PlaceStatus();
+  void placeStatus();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -55,14 +55,14 @@ int16_t CheckSystemFiles(bool* codecMissing);
 QString SingleInstanceLockPath();
 void ReleaseSingleInstance();
 
-// Runs the start-up sequence. `makeMainWindow` creates the main window (frmDecoder by
+// Runs the start-up sequence. `makeMainWindow` creates the main window (MainWindow by
 // default). On MainWindowShown the main window is up; otherwise the caller ends the process.
 StartupOutcome RunStartUp(const StartupTiming& timing = {},
                           std::function<QWidget*()> makeMainWindow = {});
 
 // The splash while start-up runs, the main window afterwards (nullptr otherwise).
-frmStartUp* SplashWindow();
-QWidget* MainWindow();
+SplashScreen* SplashWindow();
+QWidget* ProgramMainWindow();
 // Deletes the main window and the mixer window (tests, orderly end).
 void DestroyProgramWindows();
 

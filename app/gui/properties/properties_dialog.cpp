@@ -33,9 +33,9 @@ const QString kLogSection = QStringLiteral("frmDateieigenschaften_FormLoad");
 
 void PaintIconButton(GraphicButton* button, const char* icon) {
   const ButtonPictures pictures = ButtonPicturesFor(QString::fromLatin1(icon));
-  button->setBmpNormal(pictures.normal);
-  button->setBmpOver(pictures.over);
-  button->setBmpPushed(pictures.pushed);
+  button->setNormalPixmap(pictures.normal);
+  button->setHoverPixmap(pictures.over);
+  button->setPressedPixmap(pictures.pushed);
   button->resize(pictures.normal.deviceIndependentSize().toSize());
 }
 
@@ -116,10 +116,10 @@ PropertiesDialog::PropertiesDialog(QWidget* owner)
   delete_->move(kPictureSize.width() - 20 - ok_->width() - 12 - delete_->width(),
                 kPictureSize.height() - 12 - delete_->height());
   ok_->move(kPictureSize.width() - 20 - ok_->width(), buttonTop);
-  connect(save_, &GraphicButton::Click, this, &PropertiesDialog::Save);
-  connect(delete_, &GraphicButton::Click, this, &PropertiesDialog::DeleteTag);
-  connect(ok_, &GraphicButton::Click, this, &QDialog::close);
-  connect(help_, &GraphicButton::Click, this, &PropertiesDialog::HelpRequested);
+  connect(save_, &GraphicButton::clicked, this, &PropertiesDialog::Save);
+  connect(delete_, &GraphicButton::clicked, this, &PropertiesDialog::DeleteTag);
+  connect(ok_, &GraphicButton::clicked, this, &QDialog::close);
+  connect(help_, &GraphicButton::clicked, this, &PropertiesDialog::HelpRequested);
 
   ticker_.setInterval(kTickerMs);
   connect(&ticker_, &QTimer::timeout, this, &PropertiesDialog::TickerStep);

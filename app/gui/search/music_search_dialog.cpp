@@ -16,7 +16,7 @@
 #include "core/tags/id3v1.h"
 #include "gui/controls/graphic_button.h"
 #include "gui/convert/dialog_art.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "gui/frame/window_layout.h"
 #include "gui/frame/window_texts.h"
 #include "gui/tags/tag_error_box.h"
@@ -136,9 +136,9 @@ MusicSearchDialog::MusicSearchDialog(QWidget* owner) : QDialog(owner) {
   help_->move(20, buttonTop);
   cancel_->move(kPictureSize.width() - 20 - 2 * ok_->width() - 12, buttonTop);
   ok_->move(kPictureSize.width() - 20 - ok_->width(), buttonTop);
-  connect(ok_, &GraphicButton::Click, this, &MusicSearchDialog::StartSearch);
-  connect(cancel_, &GraphicButton::Click, this, &MusicSearchDialog::CancelOrAbort);
-  connect(help_, &GraphicButton::Click, this, &MusicSearchDialog::HelpRequested);
+  connect(ok_, &GraphicButton::clicked, this, &MusicSearchDialog::StartSearch);
+  connect(cancel_, &GraphicButton::clicked, this, &MusicSearchDialog::CancelOrAbort);
+  connect(help_, &GraphicButton::clicked, this, &MusicSearchDialog::HelpRequested);
 
   AdjustForLargeFonts(this);
   setFixedSize(kPictureSize + QSize(kBorderPixels, kBorderPixels));

@@ -16,38 +16,38 @@ class QLineEdit;
 namespace velmora {
 
 class GraphicButton;
-class cTooltip;
+class ToolTipGroup;
 
-class frmMP3tag : public QDialog {
+class TagEditorDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit frmMP3tag(QWidget* owner = nullptr);
+  explicit TagEditorDialog(QWidget* owner = nullptr);
 
   // The five texts and the genre list index as they stand (-1: typed text that is no entry).
-  TagEntries Entries() const;
+  TagEntries entries() const;
   // Empties the five texts and the genre text, leaving the list without selection.
-  void ClearEntries();
+  void clearEntries();
   // The main window's pre-fill: title = the file's name, "Unknown" for album, artist and
   // comment, "Unk." as year, genre 12.
-  void PreFill(const QString& fileNameWithExtension);
+  void preFill(const QString& fileNameWithExtension);
 
-  void OnOK();
-  void OnCancel();
+  void onOk();
+  void onCancel();
 
-  QLabel* lblCaption[6] = {};
-  QLineEdit* txtTitle = nullptr;
-  QLineEdit* txtArtist = nullptr;
-  QLineEdit* txtAlbum = nullptr;
-  QLineEdit* txtYear = nullptr;
-  QLineEdit* txtComment = nullptr;
-  QComboBox* cmbGenre = nullptr;
-  GraphicButton* btnOK = nullptr;
-  GraphicButton* btnAbbrechen = nullptr;
-  GraphicButton* btnHilfe = nullptr;
+  QLabel* captions[6] = {};
+  QLineEdit* titleEdit = nullptr;
+  QLineEdit* artistEdit = nullptr;
+  QLineEdit* albumEdit = nullptr;
+  QLineEdit* yearEdit = nullptr;
+  QLineEdit* commentEdit = nullptr;
+  QComboBox* genreList = nullptr;
+  GraphicButton* okButton = nullptr;
+  GraphicButton* cancelButton = nullptr;
+  GraphicButton* helpButton = nullptr;
 
  signals:
-  void HelpRequested();
+  void helpRequested();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -56,9 +56,9 @@ class frmMP3tag : public QDialog {
   void reject() override;
 
  private:
-  void settexte();
+  void applyTexts();
 
-  cTooltip* tooltips_ = nullptr;
+  ToolTipGroup* tooltips_ = nullptr;
   WindowDragger dragger_{this};
 };
 

@@ -1,4 +1,4 @@
-// frmLoadSave: the program's own modal chooser for another target folder (mode 3) or
+// FolderChooserDialog: the program's own modal chooser for another target folder (mode 3) or
 // another file name to save under (mode 2). Caller and dialog talk through one
 // FileChooserRequest that the caller fills before and reads after.
 #pragma once
@@ -14,7 +14,7 @@ class QListWidget;
 namespace velmora {
 
 class GraphicButton;
-class cTooltip;
+class ToolTipGroup;
 
 struct FileChooserRequest {
   int mode = 3;          // 2: a file name to save under; 3: a folder
@@ -30,39 +30,39 @@ struct FileChooserRequest {
 // The program's one request record.
 FileChooserRequest& ChooserRequest();
 
-class frmLoadSave : public QDialog {
+class FolderChooserDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit frmLoadSave(FileChooserRequest& request, QWidget* owner = nullptr);
-  ~frmLoadSave() override;
+  explicit FolderChooserDialog(FileChooserRequest& request, QWidget* owner = nullptr);
+  ~FolderChooserDialog() override;
 
-  QComboBox* drvLaufwerkBox;
-  QListWidget* dirVerzBox;
-  QListWidget* flbDateiBox;
-  QLineEdit* txtDateiName;
-  GraphicButton* pbbutton[3] = {};
-  QLabel* lblDiagTitle;
+  QComboBox* driveList;
+  QListWidget* folderList;
+  QListWidget* fileList;
+  QLineEdit* fileNameEdit;
+  GraphicButton* buttons[3] = {};
+  QLabel* titleLabel;
 
   // The folder the lists show (with "/").
   QString Folder() const { return folder_; }
   // Shows `folder` in the folder and file lists; false when it cannot be opened.
   bool ShowFolder(const QString& folder);
   void ChangeDrive(int entryIndex);
-  void OnOK();
-  void OnCancel();
+  void onOk();
+  void onCancel();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void reject() override;
 
  private:
-  void settexte();
+  void applyTexts();
   void Finish();
 
   FileChooserRequest& request_;
   QString folder_;
-  cTooltip* tooltips_ = nullptr;
+  ToolTipGroup* tooltips_ = nullptr;
   bool finished_ = false;
 };
 

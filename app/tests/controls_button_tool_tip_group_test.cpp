@@ -1,6 +1,6 @@
-// GraphicButton looks and clicks, cTooltip registration, delays and width, and the window
+// GraphicButton looks and clicks, ToolTipGroup registration, delays and width, and the window
 // text helpers that work on them.
-#include "gui/controls/ctooltip.h"
+#include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
 #include "gui/frame/window_texts.h"
 
@@ -32,9 +32,9 @@ class ButtonTooltipTest : public QObject {
   void looksFollowTheMouse() {
     QWidget window;
     GraphicButton button(&window);
-    button.setBmpNormal(Solid(Qt::red));
-    button.setBmpOver(Solid(Qt::green));
-    button.setBmpPushed(Solid(Qt::blue));
+    button.setNormalPixmap(Solid(Qt::red));
+    button.setHoverPixmap(Solid(Qt::green));
+    button.setPressedPixmap(Solid(Qt::blue));
     window.show();
     QCOMPARE(button.size(), QSize(20, 20));
     QCOMPARE(button.look(), GraphicButton::Look::Normal);
@@ -54,11 +54,11 @@ class ButtonTooltipTest : public QObject {
   void clickRunsTheCommandOnlyWhenEnabled() {
     QWidget window;
     GraphicButton button(&window);
-    button.setBmpNormal(Solid(Qt::red));
-    button.setMouseIcon(QCursor(Qt::PointingHandCursor));
-    button.setMouseIconDisabled(QCursor(Qt::ForbiddenCursor));
+    button.setNormalPixmap(Solid(Qt::red));
+    button.setHoverCursor(QCursor(Qt::PointingHandCursor));
+    button.setDisabledCursor(QCursor(Qt::ForbiddenCursor));
     window.show();
-    QSignalSpy clicks(&button, &GraphicButton::Click);
+    QSignalSpy clicks(&button, &GraphicButton::clicked);
     QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(button.cursor().shape(), Qt::PointingHandCursor);
@@ -75,55 +75,55 @@ class ButtonTooltipTest : public QObject {
   void tooltipRegistration() {
     QWidget dialog;
     GraphicButton a(&dialog), b(&dialog);
-    cTooltip tips;
-    QVERIFY2(!tips.AddTool(&a, QStringLiteral("x")), "a tool was added before Create");
-    QVERIFY(tips.Create(&dialog));
-    QVERIFY(tips.Create(&dialog));
-    QVERIFY(tips.AddTool(&a, QStringLiteral("Show Help")));
-    QVERIFY2(!tips.AddTool(&a, QStringLiteral("again")), "the same button was registered twice");
+    ToolTipGroup tips;
+    QVERIFY2(!tips.addTool(&a, QStringLiteral("x")), "a tool was added before Create");
+    QVERIFY(tips.create(&dialog));
+    QVERIFY(tips.create(&dialog));
+    QVERIFY(tips.addTool(&a, QStringLiteral("Show Help")));
+    QVERIFY2(!tips.addTool(&a, QStringLiteral("again")), "the same button was registered twice");
     QCOMPARE(tips.toolCount(), 1);
     QCOMPARE(tips.toolText(&a), QStringLiteral("Show Help"));
-    QVERIFY(tips.AddTool(&b, QString()));
+    QVERIFY(tips.addTool(&b, QString()));
     QCOMPARE(tips.toolText(&b), QString());
     QCOMPARE(tips.toolCount(), 2);
   }
 
   void delaysAndWidth() {
     QWidget dialog;
-    cTooltip tips;
-    tips.Create(&dialog);
-    tips.DelayTime(cTooltip::kInitial, 500);
-    tips.DelayTime(cTooltip::kReshow, 200);
-    tips.DelayTime(cTooltip::kInitial, 200);
-    tips.MaxTipWidth(200);
+    ToolTipGroup tips;
+    tips.create(&dialog);
+    tips.setDelayTime(ToolTipGroup::kInitial, 500);
+    tips.setDelayTime(ToolTipGroup::kReshow, 200);
+    tips.setDelayTime(ToolTipGroup::kInitial, 200);
+    tips.setMaxTipWidth(200);
     QCOMPARE(tips.initialDelay(), 200);
     QCOMPARE(tips.reshowDelay(), 200);
     QCOMPARE(tips.maxTipWidth(), 200);
-    tips.DelayTime(7, 321);  // 7 modulo 4 = 3: the initial delay
+    tips.setDelayTime(7, 321);  // 7 modulo 4 = 3: the initial delay
     QCOMPARE(tips.initialDelay(), 321);
-    tips.DelayTime(2, 4000);
+    tips.setDelayTime(2, 4000);
     QCOMPARE(tips.autoPopDelay(), 4000);
-    tips.MaxTipWidth(0);
+    tips.setMaxTipWidth(0);
     QCOMPARE(tips.maxTipWidth(), -1);
   }
 
   void tipShowsAfterTheInitialDelay() {
     QWidget dialog;
     GraphicButton button(&dialog);
-    button.setBmpNormal(Solid(Qt::red));
+    button.setNormalPixmap(Solid(Qt::red));
     dialog.show();
-    cTooltip tips;
-    tips.Create(&dialog);
-    tips.DelayTime(cTooltip::kInitial, 50);
-    tips.MaxTipWidth(200);
-    tips.AddTool(&button, QStringLiteral("Initiate process with a text long enough to wrap "
+    ToolTipGroup tips;
+    tips.create(&dialog);
+    tips.setDelayTime(ToolTipGroup::kInitial, 50);
+    tips.setMaxTipWidth(200);
+    tips.addTool(&button, QStringLiteral("Initiate process with a text long enough to wrap "
                                          "across more than one line of the tip window"));
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(&button, &enter);
     QVERIFY(!tips.isTipVisible());
     QTRY_VERIFY_WITH_TIMEOUT(tips.isTipVisible(), 2000);
     QVERIFY(tips.shownText().startsWith(QStringLiteral("Initiate process")));
-    QLabel* window = dialog.findChild<QLabel*>(QStringLiteral("cTooltipWindow"));
+    QLabel* window = dialog.findChild<QLabel*>(QStringLiteral("toolTipGroupWindow"));
     QVERIFY(window);
     QVERIFY2(window->width() <= 200, qPrintable(QString::number(window->width())));
     QEvent leave(QEvent::Leave);
@@ -165,19 +165,19 @@ class ButtonTooltipTest : public QObject {
   void releaseButtonPictures() {
     QWidget window;
     auto* button = new GraphicButton(&window);
-    button->setBmpNormal(Solid(Qt::red));
-    button->setBmpOver(Solid(Qt::green));
-    button->setBmpPushed(Solid(Qt::blue));
-    button->setMouseIcon(QCursor(Qt::PointingHandCursor));
+    button->setNormalPixmap(Solid(Qt::red));
+    button->setHoverPixmap(Solid(Qt::green));
+    button->setPressedPixmap(Solid(Qt::blue));
+    button->setHoverCursor(QCursor(Qt::PointingHandCursor));
     button->setText(QStringLiteral("OK"));
     button->setToolTipText(QStringLiteral("Confirm"));
     ReleaseButtonPictures(&window);
-    QVERIFY(button->bmpNormal().isNull() && button->bmpOver().isNull() && button->bmpPushed().isNull());
-    QVERIFY(!button->hasMouseIcon() && !button->hasMouseIconDisabled());
+    QVERIFY(button->normalPixmap().isNull() && button->hoverPixmap().isNull() && button->pressedPixmap().isNull());
+    QVERIFY(!button->hasHoverCursor() && !button->hasDisabledCursor());
     QCOMPARE(button->text(), QString());
     QCOMPARE(button->toolTipText(), QString());
   }
 };
 
 QTEST_MAIN(ButtonTooltipTest)
-#include "controls_button_tooltip_test.moc"
+#include "controls_button_tool_tip_group_test.moc"

@@ -1,5 +1,6 @@
-// cTooltip: tooltips for a dialog's image buttons with their own delays and width limit.
-// One instance per dialog: Create, the delays, MaxTipWidth, then one AddTool per button.
+// ToolTipGroup: tooltips for a dialog's image buttons with their own delays and width limit.
+// One instance per dialog: ToolTipGroup(dialog, initialMs, reshowMs, maxWidth), then one
+// addTool per button.
 #pragma once
 
 #include <QHash>
@@ -13,23 +14,26 @@ class QWidget;
 
 namespace velmora {
 
-class cTooltip : public QObject {
+class ToolTipGroup : public QObject {
   Q_OBJECT
 
  public:
   enum DelayType { kAutomatic = 0, kReshow = 1, kAutoPop = 2, kInitial = 3 };
 
-  explicit cTooltip(QObject* parent = nullptr);
-  ~cTooltip() override;
+  explicit ToolTipGroup(QObject* parent = nullptr);
+  // A group owned by `dialog` with its tip window created, the delay before the first tip,
+  // the delay before the next one, and the widest tip in pixels.
+  ToolTipGroup(QWidget* dialog, int initialMs, int reshowMs, int maxWidth);
+  ~ToolTipGroup() override;
 
   // Creates the tip window once, owned by `dialog`. A second call only answers true.
-  bool Create(QWidget* dialog);
+  bool create(QWidget* dialog);
   // Registers `ctrl` with `text`; false without a tip window or when already registered.
-  bool AddTool(QWidget* ctrl, const QString& text);
+  bool addTool(QWidget* ctrl, const QString& text);
   // Sets one of the four delays; the type is taken modulo 4.
-  void DelayTime(int type, int milliseconds);
+  void setDelayTime(int type, int milliseconds);
   // Maximum tip width in pixels; 0 or less means no limit.
-  void MaxTipWidth(int pixels);
+  void setMaxTipWidth(int pixels);
 
   int initialDelay() const { return initial_; }
   int reshowDelay() const { return reshow_; }
@@ -40,7 +44,7 @@ class cTooltip : public QObject {
   bool isTipVisible() const;
   QString shownText() const;
   // Forgets every tool (a closing window releases its tooltips).
-  void RemoveAll();
+  void removeAll();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,4 +1,4 @@
-#include "gui/controls/ctooltip.h"
+#include "gui/controls/tool_tip_group.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -9,24 +9,32 @@
 
 namespace velmora {
 
-cTooltip::cTooltip(QObject* parent) : QObject(parent) {
+ToolTipGroup::ToolTipGroup(QObject* parent) : QObject(parent) {
   showTimer_.setSingleShot(true);
   popTimer_.setSingleShot(true);
-  connect(&showTimer_, &QTimer::timeout, this, &cTooltip::showTip);
-  connect(&popTimer_, &QTimer::timeout, this, &cTooltip::hideTip);
+  connect(&showTimer_, &QTimer::timeout, this, &ToolTipGroup::showTip);
+  connect(&popTimer_, &QTimer::timeout, this, &ToolTipGroup::hideTip);
 }
 
-cTooltip::~cTooltip() {
-  RemoveAll();
+ToolTipGroup::ToolTipGroup(QWidget* dialog, int initialMs, int reshowMs, int maxWidth)
+    : ToolTipGroup(static_cast<QObject*>(dialog)) {
+  create(dialog);
+  setDelayTime(kInitial, initialMs);
+  setDelayTime(kReshow, reshowMs);
+  setMaxTipWidth(maxWidth);
+}
+
+ToolTipGroup::~ToolTipGroup() {
+  removeAll();
   delete tip_.data();
 }
 
-bool cTooltip::Create(QWidget* dialog) {
+bool ToolTipGroup::create(QWidget* dialog) {
   if (tip_) return true;
   if (!dialog) return false;
   // Shown even when the dialog is not the active window: a tool-tip window of its own.
   tip_ = new QLabel(dialog, Qt::ToolTip | Qt::FramelessWindowHint);
-  tip_->setObjectName(QStringLiteral("cTooltipWindow"));
+  tip_->setObjectName(QStringLiteral("toolTipGroupWindow"));
   tip_->setWordWrap(true);
   tip_->setMargin(3);
   tip_->setStyleSheet(QStringLiteral(
@@ -34,7 +42,7 @@ bool cTooltip::Create(QWidget* dialog) {
   return true;
 }
 
-bool cTooltip::AddTool(QWidget* ctrl, const QString& text) {
+bool ToolTipGroup::addTool(QWidget* ctrl, const QString& text) {
   if (!tip_ || !ctrl || tools_.contains(ctrl)) return false;
   tools_.insert(ctrl, text);
   ctrl->installEventFilter(this);
@@ -45,7 +53,7 @@ bool cTooltip::AddTool(QWidget* ctrl, const QString& text) {
   return true;
 }
 
-void cTooltip::DelayTime(int type, int milliseconds) {
+void ToolTipGroup::setDelayTime(int type, int milliseconds) {
   switch (((type % 4) + 4) % 4) {
     case kAutomatic:
       // The automatic setting derives the other three, as the classic tooltip does.
@@ -59,22 +67,22 @@ void cTooltip::DelayTime(int type, int milliseconds) {
   }
 }
 
-void cTooltip::MaxTipWidth(int pixels) {
+void ToolTipGroup::setMaxTipWidth(int pixels) {
   maxWidth_ = pixels <= 0 ? -1 : pixels;
   if (tip_) tip_->setMaximumWidth(maxWidth_ < 0 ? QWIDGETSIZE_MAX : maxWidth_);
 }
 
-bool cTooltip::isTipVisible() const { return tip_ && tip_->isVisible(); }
-QString cTooltip::shownText() const { return isTipVisible() ? tip_->text() : QString(); }
+bool ToolTipGroup::isTipVisible() const { return tip_ && tip_->isVisible(); }
+QString ToolTipGroup::shownText() const { return isTipVisible() ? tip_->text() : QString(); }
 
-void cTooltip::RemoveAll() {
+void ToolTipGroup::removeAll() {
   for (auto it = tools_.begin(); it != tools_.end(); ++it) it.key()->removeEventFilter(this);
   tools_.clear();
   pending_ = nullptr;
   hideTip();
 }
 
-bool cTooltip::eventFilter(QObject* watched, QEvent* event) {
+bool ToolTipGroup::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || !tools_.contains(widget)) return false;
   switch (event->type()) {
@@ -100,7 +108,7 @@ bool cTooltip::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void cTooltip::showTip() {
+void ToolTipGroup::showTip() {
   if (!tip_ || !pending_) return;
   const QString text = tools_.value(pending_);
   if (text.isEmpty()) return;
@@ -113,7 +121,7 @@ void cTooltip::showTip() {
   if (autoPop_ > 0) popTimer_.start(autoPop_);
 }
 
-void cTooltip::hideTip() {
+void ToolTipGroup::hideTip() {
   popTimer_.stop();
   if (tip_ && tip_->isVisible()) {
     tip_->hide();

@@ -1,38 +1,31 @@
-#include "gui/browser/frm_mixer.h"
+#include "gui/browser/master_volume.h"
 
-#include "gui/frame/help.h"
 #include "core/frame/log.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QPointer>
 
 namespace velmora {
 namespace {
 
-QPointer<frmMixer> mixerWindow;
+MasterVolume* programVolume = nullptr;
 const QString kSection = QStringLiteral("Mixer:INITMixer");
 
 QString Name(const std::string& name) { return QString::fromStdString(name); }
 
 }  // namespace
 
-frmMixer* MixerWindow() { return mixerWindow.data(); }
-void SetMixerWindow(frmMixer* window) { mixerWindow = window; }
+MasterVolume* ProgramMasterVolume() { return programVolume; }
+void SetProgramMasterVolume(MasterVolume* volume) { programVolume = volume; }
 
-frmMixer::frmMixer(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("frmMixer"));
-  InitMixer();
-}
+MasterVolume::MasterVolume() { bindFirstMixerWithLines(); }
 
-frmMixer::~frmMixer() = default;
+MasterVolume::~MasterVolume() = default;
 
-void frmMixer::InitMixer() {
+void MasterVolume::bindFirstMixerWithLines() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int devices = audio::Mixer::DeviceCount();
   WriteLog(kSection, QStringLiteral("count/choose mixer:%1").arg(devices));
   for (int i = 0; i < devices && chosen_ < 0; ++i) {
-    lastTried_ = i;
     WriteLog(kSection, QStringLiteral("try mixer:%1 (%2)").arg(i).arg(Name(audio::Mixer::DeviceName(i))));
     std::unique_ptr<audio::Mixer> device = audio::Mixer::Open(i);
     if (!device) {
@@ -57,19 +50,14 @@ void frmMixer::InitMixer() {
     chosen_ = i;
   }
   if (chosen_ < 0) WriteLog(kSection, QStringLiteral("no mixer within lines found"));
-  WriteLog(kSection, QStringLiteral("SetMasterVolume to ->%1").arg(MasterVolume()));
+  WriteLog(kSection, QStringLiteral("SetMasterVolume to ->%1").arg(volume()));
   QApplication::restoreOverrideCursor();
 }
 
-uint32_t frmMixer::MasterVolume() const { return mixer_ ? mixer_->MasterVolume() : 0; }
+uint32_t MasterVolume::volume() const { return mixer_ ? mixer_->MasterVolume() : 0; }
 
-void frmMixer::SetMasterVolume(uint32_t volume) {
+void MasterVolume::setVolume(uint32_t volume) {
   if (mixer_) mixer_->SetMasterVolume(std::min<uint32_t>(volume, audio::kMaxVolume));
-}
-
-void frmMixer::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) ShowHelp();
-  else QWidget::keyPressEvent(event);
 }
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-// The application's own message box frmMBox and ShowMessage, used for nearly every
+// The application's own message box MessageDialog and ShowMessage, used for nearly every
 // message: a background picture, the message, and one (OK) or two (Yes/No) picture buttons.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/frame/message_codes.h"
+#include "gui/frame/window_drag.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,31 +19,31 @@ class QCheckBox;
 namespace velmora {
 
 class GraphicButton;
-class cTooltip;
+class ToolTipGroup;
 
 
-class frmMBox : public QDialog {
+class MessageDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit frmMBox(QWidget* parent = nullptr);
-  ~frmMBox() override;
+  explicit MessageDialog(QWidget* parent = nullptr);
+  ~MessageDialog() override;
 
   // Message (a line break is added), title and button layout by style code.
-  void Prepare(const QString& text, int style, const QString& title);
+  void prepare(const QString& text, int style, const QString& title);
 
-  bool bDontMove = false;
+  bool pinned = false;
   // The pressed button's result code as text ("" until a button is pressed).
-  QString tag;
+  QString resultText;
 
-  QLabel* lblMbMeldung;
-  QLabel* lblMbTitel0;
-  std::array<GraphicButton*, 3> picMboxButton{};
-  QLineEdit* txtInput;
-  QCheckBox* chkUnused;
+  QLabel* messageLabel;
+  QLabel* titleLabel;
+  std::array<GraphicButton*, 3> buttons{};
+  QLineEdit* inputEdit;
+  QCheckBox* unusedCheck;
 
   // Presses button `index` (0 Yes, 1 No, 2 OK).
-  void PressButton(int index);
+  void pressButton(int index);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -55,9 +56,8 @@ class frmMBox : public QDialog {
 
  private:
   QLabel* background_;
-  cTooltip* tooltips_;
-  QPoint dragStart_;
-  bool dragging_ = false;
+  ToolTipGroup* tooltips_;
+  WindowDragger dragger_{this};
 };
 
 // Shows the message box modally and answers 6 (Yes), 7 (No) or 1 (OK); 0 when the box

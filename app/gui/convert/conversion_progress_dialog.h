@@ -1,6 +1,6 @@
 // The progress dialog of the batch conversion: bar, percent, speed, elapsed and remaining
 // time, file number of file count, a details text and a cancel button. It computes
-// nothing; the conversion writes its fields and reads bCancel.
+// nothing; the conversion writes its fields and reads cancelRequested.
 #pragma once
 
 #include <QDialog>
@@ -17,19 +17,19 @@ class QProgressBar;
 namespace velmora {
 
 class GraphicButton;
-class cTooltip;
+class ToolTipGroup;
 
-class frmSchreibFortschritt : public QDialog, public ProgressView {
+class ConversionProgressDialog : public QDialog, public ProgressView {
   Q_OBJECT
 
  public:
-  explicit frmSchreibFortschritt(QWidget* owner = nullptr);
-  ~frmSchreibFortschritt() override;
+  explicit ConversionProgressDialog(QWidget* owner = nullptr);
+  ~ConversionProgressDialog() override;
 
-  // Percent 1..100 onto the bar and its tooltip; nothing while bCancel is set.
+  // Percent 1..100 onto the bar and its tooltip; nothing while cancelRequested is set.
   void SetPercent(int percent) override;
   // The loading reset: texts, "--" in every value field.
-  void init_frmSchreibFortschritt();
+  void resetFields();
 
   // ProgressView
   void Open() override;
@@ -42,26 +42,26 @@ class frmSchreibFortschritt : public QDialog, public ProgressView {
   void SetSpeed(const QString& text) override;
   QString PercentText() const override;
   void SetPercentText(const QString& text) override;
-  bool Cancelled() const override { return bCancel; }
-  void SetCancelled(bool cancelled) override { bCancel = cancelled; }
+  bool Cancelled() const override { return cancelRequested; }
+  void SetCancelled(bool cancelled) override { cancelRequested = cancelled; }
   void TakeFocus() override;
 
-  bool bCancel = false;
+  bool cancelRequested = false;
 
-  QLabel* lblDialogTitel = nullptr;
-  QLabel* lblSonstiges = nullptr;
-  QProgressBar* pbStatus = nullptr;
-  QFrame* imgDatenInfo = nullptr;
-  QLabel* lblTitle[4] = {};
-  QLabel* lblInsgKopiePro = nullptr;
-  QLabel* lblInsgKopieSpeed = nullptr;
-  QLabel* LblInsgKopieRestzeit = nullptr;
-  QLabel* lblInsgKopieZeit = nullptr;
-  QLabel* lbldatei = nullptr;
-  QLabel* lblKopieNr = nullptr;
-  QLabel* lblVon = nullptr;
-  QLabel* lblKopieInsgAnz = nullptr;
-  GraphicButton* imgAbbrechen = nullptr;
+  QLabel* titleLabel = nullptr;
+  QLabel* detailsLabel = nullptr;
+  QProgressBar* progressBar = nullptr;
+  QFrame* figuresFrame = nullptr;
+  QLabel* figureCaptions[4] = {};
+  QLabel* percentLabel = nullptr;
+  QLabel* speedLabel = nullptr;
+  QLabel* remainingLabel = nullptr;
+  QLabel* elapsedLabel = nullptr;
+  QLabel* fileCaption = nullptr;
+  QLabel* fileNumberLabel = nullptr;
+  QLabel* ofCaption = nullptr;
+  QLabel* fileCountLabel = nullptr;
+  GraphicButton* cancelButton = nullptr;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -70,11 +70,11 @@ class frmSchreibFortschritt : public QDialog, public ProgressView {
   void reject() override;
 
  private:
-  void settexte();
-  void OnCancelClick();
+  void applyTexts();
+  void onCancelClicked();
 
   QLabel* background_ = nullptr;
-  cTooltip* tooltips_ = nullptr;
+  ToolTipGroup* tooltips_ = nullptr;
   WindowDragger dragger_{this};
 };
 

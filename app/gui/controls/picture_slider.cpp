@@ -1,7 +1,6 @@
-#include "gui/controls/ctl_schieber.h"
+#include "gui/controls/picture_slider.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -12,70 +11,59 @@ namespace {
 
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
-int ShiftState(Qt::KeyboardModifiers modifiers) {
-  int shift = 0;
-  if (modifiers & Qt::ShiftModifier) shift |= 1;
-  if (modifiers & Qt::ControlModifier) shift |= 2;
-  if (modifiers & Qt::AltModifier) shift |= 4;
-  return shift;
-}
-
-int ButtonCode(Qt::MouseButtons buttons) {
-  int code = 0;
-  if (buttons & Qt::LeftButton) code |= 1;
-  if (buttons & Qt::RightButton) code |= 2;
-  if (buttons & Qt::MiddleButton) code |= 4;
-  return code;
-}
-
 }  // namespace
 
-ctlSchieber::ctlSchieber(QWidget* parent) : QWidget(parent) {
+PictureSlider::PictureSlider(QWidget* parent) : QWidget(parent) {
   background_ = new QLabel(this);
-  background_->setObjectName(QStringLiteral("imgHintergrund"));
+  background_->setObjectName(QStringLiteral("track"));
   background_->setScaledContents(true);
   knob_ = new QLabel(this);
-  knob_->setObjectName(QStringLiteral("imgKnopf"));
+  knob_->setObjectName(QStringLiteral("knob"));
   knob_->setScaledContents(true);
   background_->installEventFilter(this);
   knob_->installEventFilter(this);
   timer_.setInterval(kGlideIntervalMs);
-  connect(&timer_, &QTimer::timeout, this, &ctlSchieber::glideTick);
+  connect(&timer_, &QTimer::timeout, this, &PictureSlider::glideTick);
   background_->setGeometry(0, 0, width(), height());
   placeKnob();
   updateKnobCursor();
 }
 
-ctlSchieber::~ctlSchieber() { timer_.stop(); }
+PictureSlider::~PictureSlider() { timer_.stop(); }
 
-void ctlSchieber::setMEnabled(bool enabled) {
+void PictureSlider::setInteractive(bool enabled) {
   mEnabled_ = enabled;
   updateKnobCursor();
 }
 
-void ctlSchieber::setMode(int mode) {
-  mode_ = mode;
+void PictureSlider::setOrientation(Qt::Orientation orientation) {
+  orientation_ = orientation;
   placeKnob();
 }
 
-void ctlSchieber::setMin(int32_t value) {
+void PictureSlider::setMinimum(int32_t value) {
   min_ = value;
   placeKnob();
 }
 
-void ctlSchieber::setMax(int32_t value) {
+void PictureSlider::setMaximum(int32_t value) {
   max_ = value <= 0 ? 1 : value;
   placeKnob();
 }
 
-void ctlSchieber::setValue(int32_t value) {
+void PictureSlider::setRange(int32_t minimum, int32_t maximum) {
+  setMinimum(minimum);
+  setMaximum(maximum);
+}
+
+void PictureSlider::setValue(int32_t value) {
   // Limited to Max only: a value below Min is stored as given.
   value_ = value > max_ ? max_ : value;
   placeKnob();
-  emit ChangedAuto();
+  emit valueChanged(value_);
 }
 
-void ctlSchieber::setPicHintergrund(const QPixmap& picture) {
+void PictureSlider::setTrackPixmap(const QPixmap& picture) {
   picBackground_ = picture;
   background_->setPixmap(picture);
   if (!picture.isNull()) resize(pictureSize(picture));
@@ -83,46 +71,46 @@ void ctlSchieber::setPicHintergrund(const QPixmap& picture) {
   placeKnob();
 }
 
-void ctlSchieber::setPicKnopf(const QPixmap& picture) {
+void PictureSlider::setKnobPixmap(const QPixmap& picture) {
   picKnob_ = picture;
   knob_->setPixmap(picture);
   knob_->resize(picture.isNull() ? QSize(0, 0) : pictureSize(picture));
   placeKnob();
 }
 
-void ctlSchieber::setCursorKnopf(const QCursor& cursor) {
+void PictureSlider::setKnobCursor(const QCursor& cursor) {
   cursorKnob_ = cursor;
   hasCursorKnob_ = true;
   updateKnobCursor();
 }
 
-void ctlSchieber::setCursorPressed(const QCursor& cursor) {
+void PictureSlider::setPressedCursor(const QCursor& cursor) {
   cursorPressed_ = cursor;
   hasCursorPressed_ = true;
   updateKnobCursor();
 }
 
-void ctlSchieber::setCursorDisabled(const QCursor& cursor) {
+void PictureSlider::setDisabledCursor(const QCursor& cursor) {
   cursorDisabled_ = cursor;
   hasCursorDisabled_ = true;
   updateKnobCursor();
 }
 
-void ctlSchieber::setMToolTipText(const QString& text) {
+void PictureSlider::setToolTipText(const QString& text) {
   toolTip_ = text;
   knob_->setToolTip(text);
   background_->setToolTip(text);
 }
 
-void ctlSchieber::Refresh() {
+void PictureSlider::refresh() {
   update();
   placeKnob();
 }
 
-QVariantMap ctlSchieber::WriteProperties() const {
+QVariantMap PictureSlider::writeProperties() const {
   return {{QStringLiteral("Enabled"), isEnabled()},
           {QStringLiteral("mToolTipText"), toolTip_},
-          {QStringLiteral("Mode"), mode_},
+          {QStringLiteral("Mode"), orientation_ == Qt::Vertical ? 0 : 1},
           {QStringLiteral("Min"), min_},
           {QStringLiteral("Max"), max_},
           {QStringLiteral("Value"), value_},
@@ -134,7 +122,7 @@ QVariantMap ctlSchieber::WriteProperties() const {
           {QStringLiteral("mEnabled"), mEnabled_}};
 }
 
-void ctlSchieber::ReadProperties(const QVariantMap& p) {
+void PictureSlider::readProperties(const QVariantMap& p) {
   auto number = [&p](const char* key, auto apply) {
     const QVariant v = p.value(QLatin1String(key));
     bool ok = false;
@@ -144,41 +132,41 @@ void ctlSchieber::ReadProperties(const QVariantMap& p) {
   if (p.value(QStringLiteral("Enabled")).canConvert<bool>() && p.contains(QStringLiteral("Enabled")))
     setEnabled(p.value(QStringLiteral("Enabled")).toBool());
   if (p.value(QStringLiteral("mToolTipText")).canConvert<QString>())
-    setMToolTipText(p.value(QStringLiteral("mToolTipText")).toString());
-  number("Mode", [this](int v) { mode_ = v; });
+    setToolTipText(p.value(QStringLiteral("mToolTipText")).toString());
+  number("Mode", [this](int v) { orientation_ = v == 0 ? Qt::Vertical : Qt::Horizontal; });
   number("Min", [this](int v) { min_ = v; });
   number("Max", [this](int v) { max_ = v <= 0 ? 1 : v; });
   number("Value", [this](int v) { value_ = v; });
   const QVariant background = p.value(QStringLiteral("PicHintergrund"));
   if (background.canConvert<QPixmap>() && background.metaType() == QMetaType::fromType<QPixmap>())
-    setPicHintergrund(background.value<QPixmap>());
+    setTrackPixmap(background.value<QPixmap>());
   const QVariant knob = p.value(QStringLiteral("PicKnopf"));
   if (knob.canConvert<QPixmap>() && knob.metaType() == QMetaType::fromType<QPixmap>())
-    setPicKnopf(knob.value<QPixmap>());
+    setKnobPixmap(knob.value<QPixmap>());
   for (const char* key : {"CursorKnopf", "CursorPressed", "CursorDisabled"}) {
     const QVariant v = p.value(QLatin1String(key));
     if (v.metaType() != QMetaType::fromType<QCursor>()) continue;
-    if (qstrcmp(key, "CursorKnopf") == 0) setCursorKnopf(v.value<QCursor>());
-    else if (qstrcmp(key, "CursorPressed") == 0) setCursorPressed(v.value<QCursor>());
-    else setCursorDisabled(v.value<QCursor>());
+    if (qstrcmp(key, "CursorKnopf") == 0) setKnobCursor(v.value<QCursor>());
+    else if (qstrcmp(key, "CursorPressed") == 0) setPressedCursor(v.value<QCursor>());
+    else setDisabledCursor(v.value<QCursor>());
   }
   const QVariant enabled = p.value(QStringLiteral("mEnabled"));
-  setMEnabled(enabled.metaType() == QMetaType::fromType<bool>() ? enabled.toBool() : true);
+  setInteractive(enabled.metaType() == QMetaType::fromType<bool>() ? enabled.toBool() : true);
   placeKnob();
 }
 
-QSize ctlSchieber::pictureSize(const QPixmap& picture) const {
+QSize PictureSlider::pictureSize(const QPixmap& picture) const {
   return picture.deviceIndependentSize().toSize();
 }
 
-void ctlSchieber::placeKnob() {
+void PictureSlider::placeKnob() {
   if (picBackground_.isNull() || picKnob_.isNull()) return;
   const QSize bg = pictureSize(picBackground_);
   const QSize kn = pictureSize(picKnob_);
   // Min == Max has no defined place; the knob stays at the Min end then.
   const double range = static_cast<double>(max_) - static_cast<double>(min_);
   const double fraction = range == 0 ? 0.0 : (static_cast<double>(value_) - min_) / range;
-  if (mode_ == kModeVertical) {
+  if (orientation_ == Qt::Vertical) {
     const int travel = bg.height() - kn.height();
     int top = RoundHalfEven((1.0 - fraction) * travel);
     if (top > height() - kn.height()) top = height() - kn.height();
@@ -191,7 +179,7 @@ void ctlSchieber::placeKnob() {
   }
 }
 
-void ctlSchieber::updateKnobCursor() {
+void PictureSlider::updateKnobCursor() {
   if (!mEnabled_) {
     if (hasCursorDisabled_) knob_->setCursor(cursorDisabled_);
     else knob_->unsetCursor();
@@ -204,11 +192,11 @@ void ctlSchieber::updateKnobCursor() {
   }
 }
 
-void ctlSchieber::dragKnob(int mouseX, int mouseY) {
+void PictureSlider::dragKnob(int mouseX, int mouseY) {
   const int32_t before = value_;
   const QSize kn = knob_->size();
   double fraction;
-  if (mode_ == kModeVertical) {
+  if (orientation_ == Qt::Vertical) {
     const int travel = pictureSize(picBackground_).height() - kn.height();
     const double p = knob_->y() + mouseY - kn.height() / 2.0;
     fraction = travel == 0 ? 0.0 : 1.0 - p / travel;
@@ -222,15 +210,15 @@ void ctlSchieber::dragKnob(int mouseX, int mouseY) {
   if (value > max_) value = max_;
   value_ = value;
   placeKnob();
-  if (value_ != before) emit Changed();
+  if (value_ != before) emit sliderMoved(value_);
 }
 
-void ctlSchieber::clickTrack(int x, int y) {
+void PictureSlider::clickTrack(int x, int y) {
   const double range = static_cast<double>(max_) - min_;
   // A range below 5 would give a step of 0 and a glide that never ends.
   step_ = std::max(1, RoundHalfEven(range / 10.0));
   const QSize kn = knob_->size();
-  if (mode_ == kModeVertical) {
+  if (orientation_ == Qt::Vertical) {
     const int travel = pictureSize(picBackground_).height() - kn.height();
     if (y <= 0) target_ = max_;
     else if (y < height() - kn.height() && travel != 0)
@@ -246,7 +234,7 @@ void ctlSchieber::clickTrack(int x, int y) {
   timer_.start();
 }
 
-void ctlSchieber::glideTick() {
+void PictureSlider::glideTick() {
   const bool up = value_ < target_;
   value_ += up ? step_ : -step_;
   const bool arrived = up ? value_ >= target_ : value_ <= target_;
@@ -257,11 +245,11 @@ void ctlSchieber::glideTick() {
   value_ = target_;
   placeKnob();
   timer_.stop();
-  emit ChangedAuto();
+  emit valueChanged(value_);
   QApplication::processEvents();
 }
 
-void ctlSchieber::releasePictures() {
+void PictureSlider::releasePictures() {
   timer_.stop();
   picBackground_ = picKnob_ = QPixmap();
   background_->clear();
@@ -270,7 +258,7 @@ void ctlSchieber::releasePictures() {
   knob_->unsetCursor();
 }
 
-bool ctlSchieber::eventFilter(QObject* watched, QEvent* event) {
+bool PictureSlider::eventFilter(QObject* watched, QEvent* event) {
   if (watched == knob_) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
@@ -285,16 +273,13 @@ bool ctlSchieber::eventFilter(QObject* watched, QEvent* event) {
           dragKnob(e->position().toPoint().x(), e->position().toPoint().y());
         return true;
       }
-      case QEvent::MouseButtonRelease: {
-        auto* e = static_cast<QMouseEvent*>(event);
+      case QEvent::MouseButtonRelease:
         knobPressed_ = false;
         updateKnobCursor();
-        const QPoint p = knob_->mapTo(this, e->position().toPoint());
-        emit MouseUp(ButtonCode(e->button()), ShiftState(e->modifiers()), p.x(), p.y());
+        emit sliderReleased();
         return true;
-      }
       case QEvent::MouseButtonDblClick:
-        emit KnobDblClick();
+        emit knobDoubleClicked();
         return true;
       default:
         return false;
@@ -305,26 +290,15 @@ bool ctlSchieber::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (!mEnabled_) return true;
-        const QPoint p = e->position().toPoint();
-        emit MouseDown(ButtonCode(e->button()), ShiftState(e->modifiers()), p.x(), p.y());
-        if (e->button() == Qt::LeftButton) clickTrack(p.x(), p.y());
+        emit sliderPressed();
+        if (e->button() == Qt::LeftButton) clickTrack(e->position().toPoint().x(), e->position().toPoint().y());
         return true;
       }
-      case QEvent::MouseButtonRelease: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint p = e->position().toPoint();
-        emit MouseUp(ButtonCode(e->button()), ShiftState(e->modifiers()), p.x(), p.y());
-        emit Click();
+      case QEvent::MouseButtonRelease:
+        emit sliderReleased();
         return true;
-      }
-      case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint p = e->position().toPoint();
-        emit MouseMove(ButtonCode(e->buttons()), ShiftState(e->modifiers()), p.x(), p.y());
-        return true;
-      }
+      case QEvent::MouseMove:
       case QEvent::MouseButtonDblClick:
-        emit DblClick();
         return true;
       default:
         return false;
@@ -333,31 +307,14 @@ bool ctlSchieber::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ctlSchieber::keyPressEvent(QKeyEvent* event) {
-  emit KeyDown(event->key(), ShiftState(event->modifiers()));
-  if (!event->text().isEmpty()) emit KeyPress(event->text().at(0));
+void PictureSlider::mousePressEvent(QMouseEvent* event) {
+  emit sliderPressed();
+  QWidget::mousePressEvent(event);
 }
 
-void ctlSchieber::keyReleaseEvent(QKeyEvent* event) {
-  emit KeyUp(event->key(), ShiftState(event->modifiers()));
+void PictureSlider::mouseReleaseEvent(QMouseEvent* event) {
+  emit sliderReleased();
+  QWidget::mouseReleaseEvent(event);
 }
-
-void ctlSchieber::mousePressEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  emit MouseDown(ButtonCode(event->button()), ShiftState(event->modifiers()), p.x(), p.y());
-}
-
-void ctlSchieber::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  emit MouseUp(ButtonCode(event->button()), ShiftState(event->modifiers()), p.x(), p.y());
-  emit Click();
-}
-
-void ctlSchieber::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  emit MouseMove(ButtonCode(event->buttons()), ShiftState(event->modifiers()), p.x(), p.y());
-}
-
-void ctlSchieber::mouseDoubleClickEvent(QMouseEvent*) { emit DblClick(); }
 
 }  // namespace velmora

@@ -1,11 +1,12 @@
 // The main window on real temporary folders: panes, active file, rescans, drive changes,
 // the file commands through FileOperation and the freedesktop trash, and the search view.
 #include "core/browser/drives.h"
-#include "gui/browser/frm_decoder.h"
+#include "gui/browser/main_window.h"
+#include "tests/main_window_widgets.h"
 
 #include "gui/controls/graphic_button.h"
 #include "core/frame/binder.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "core/frame/program_paths.h"
 #include "core/frame/settings.h"
 
@@ -120,9 +121,9 @@ class BrowserWindowTest : public QObject {
     messages_.clear();
   }
 
-  std::unique_ptr<frmDecoder> OpenWindow(YesDialogs* dialogs = nullptr) {
-    auto w = std::make_unique<frmDecoder>();
-    if (dialogs) w->fileOp.setDialogs(dialogs);
+  std::unique_ptr<MainWindow> OpenWindow(YesDialogs* dialogs = nullptr) {
+    auto w = std::make_unique<MainWindow>();
+    if (dialogs) w->fileOperation().setDialogs(dialogs);
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
     return w;
@@ -147,53 +148,53 @@ class BrowserWindowTest : public QObject {
 
   void panesListTheirFilesSorted() {
     auto w = OpenWindow();
-    QCOMPARE(w->paneFolder[0], src_);
-    QCOMPARE(w->paneFolder[1], dst_);
-    QCOMPARE(Entries(w->FileBox[0]),
+    QCOMPARE(w->pane(0).folder(), src_);
+    QCOMPARE(w->pane(1).folder(), dst_);
+    QCOMPARE(Entries(Files(w.get(), 0)),
              QStringList({"Alpha.wav", "beta.wav", "delta.wav", "gamma.WAV"}));
-    QCOMPARE(Entries(w->FileBox[1]), QStringList({"alpha.mp3", "Echo.mp3", "zulu.mp3"}));
-    QCOMPARE(w->BoxIndex, 0);
-    QCOMPARE(w->sourceFolder, src_);
-    QCOMPARE(w->targetFolder, dst_);
-    QCOMPARE(w->modeMark, QStringLiteral("F"));
-    Click(w->FileBox[1], 1);
+    QCOMPARE(Entries(Files(w.get(), 1)), QStringList({"alpha.mp3", "Echo.mp3", "zulu.mp3"}));
+    QCOMPARE(w->activePane(), 0);
+    QCOMPARE(w->commands().sourceFolder(), src_);
+    QCOMPARE(w->commands().targetFolder(), dst_);
+    QCOMPARE(w->sourceView(), SourceView::Folder);
+    Click(Files(w.get(), 1), 1);
     Snapshot(w.get(), "main-window-files.png");
-    QCOMPARE(w->BoxIndex, 1);
-    QCOMPARE(w->GetActiveFileName(), dst_ + "Echo.mp3");
-    QVERIFY(w->FileAvailable());
-    QCOMPARE(w->activeFile, dst_ + "Echo.mp3");
-    QCOMPARE(w->FileBox[1]->toolTip(), QStringLiteral("Echo.mp3"));
+    QCOMPARE(w->activePane(), 1);
+    QCOMPARE(w->activeFileName(), dst_ + "Echo.mp3");
+    QVERIFY(w->fileAvailable());
+    QCOMPARE(w->activeFile(), dst_ + "Echo.mp3");
+    QCOMPARE(Files(w.get(), 1)->toolTip(), QStringLiteral("Echo.mp3"));
     // A folder change in the pane's folder list shows the subfolder's files.
     QVERIFY(QDir().mkpath(src_ + "sub"));
     testsupport::WritePcm16Wav(dir_->path() / "source" / "sub" / "inner.wav", 8000, 1,
                                testsupport::Tone(440, 8000, 1, 80));
-    w->Refresh_Files(0);
-    QVERIFY(w->ShowFolder(0, src_ + "sub"));
-    QCOMPARE(Entries(w->FileBox[0]), QStringList({"inner.wav"}));
-    QVERIFY(!w->ShowFolder(0, src_ + "missing"));
-    QCOMPARE(w->paneFolder[0], src_ + "sub/");
+    w->refreshFiles(0);
+    QVERIFY(w->showFolder(0, src_ + "sub"));
+    QCOMPARE(Entries(Files(w.get(), 0)), QStringList({"inner.wav"}));
+    QVERIFY(!w->showFolder(0, src_ + "missing"));
+    QCOMPARE(w->pane(0).folder(), src_ + "sub/");
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
   }
 
   void deletedStoredFolderOpensTheProgramFolder() {
     Settings().lastSourceFolder = src_ + "gone";
     auto w = OpenWindow();
-    QCOMPARE(w->paneFolder[0], ProgramFolder());
-    QCOMPARE(w->FileBox[0]->count(), 0);
+    QCOMPARE(w->pane(0).folder(), ProgramFolder());
+    QCOMPARE(Files(w.get(), 0)->count(), 0);
     // An empty list: the active file is the folder alone, which is not available.
-    QCOMPARE(w->GetActiveFileName(), ProgramFolder());
-    QVERIFY(!w->FileAvailable());
+    QCOMPARE(w->activeFileName(), ProgramFolder());
+    QVERIFY(!w->fileAvailable());
     QVERIFY(messages_.isEmpty());
   }
 
   void selectionSurvivesARescanOnReturnToTheForeground() {
     auto w = OpenWindow();
-    Click(w->FileBox[0], 0);
-    Click(w->FileBox[0], 1, Qt::ControlModifier);
-    Click(w->FileBox[0], 3, Qt::ControlModifier);
-    QCOMPARE(Selected(w->FileBox[0]), QStringList({"Alpha.wav", "beta.wav", "gamma.WAV"}));
-    w->CopyCommand();
-    QCOMPARE(w->fileOp.sourceCount(), 3);
+    Click(Files(w.get(), 0), 0);
+    Click(Files(w.get(), 0), 1, Qt::ControlModifier);
+    Click(Files(w.get(), 0), 3, Qt::ControlModifier);
+    QCOMPARE(Selected(Files(w.get(), 0)), QStringList({"Alpha.wav", "beta.wav", "gamma.WAV"}));
+    w->copySelection();
+    QCOMPARE(w->fileOperation().sourceCount(), 3);
 
     w->activateWindow();
     QTRY_VERIFY(w->isActiveWindow());
@@ -202,62 +203,62 @@ class BrowserWindowTest : public QObject {
     other.show();
     other.activateWindow();
     QTRY_VERIFY(!w->isActiveWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(w->rescanPending, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->rescanPending(), 3000);
     // Meanwhile another program changes the folders.
     testsupport::WritePcm16Wav(dir_->path() / "source" / "aardvark.wav", 8000, 1,
                                testsupport::Tone(440, 8000, 1, 80));
     QVERIFY(QFile::remove(src_ + "beta.wav"));
     WriteBytes(dst_ + "new.mp3", "new");
     w->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->rescanPending, 3000);
-    QCOMPARE(Entries(w->FileBox[0]),
+    QTRY_VERIFY_WITH_TIMEOUT(!w->rescanPending(), 3000);
+    QCOMPARE(Entries(Files(w.get(), 0)),
              QStringList({"aardvark.wav", "Alpha.wav", "delta.wav", "gamma.WAV"}));
-    QCOMPARE(Selected(w->FileBox[0]), QStringList({"Alpha.wav", "gamma.WAV"}));
-    QVERIFY(Entries(w->FileBox[1]).contains(QStringLiteral("new.mp3")));
+    QCOMPARE(Selected(Files(w.get(), 0)), QStringList({"Alpha.wav", "gamma.WAV"}));
+    QVERIFY(Entries(Files(w.get(), 1)).contains(QStringLiteral("new.mp3")));
     // Re-reading the source pane forgot the copied selection.
-    QCOMPARE(w->fileOp.sourceCount(), 0);
-    QCOMPARE(w->BoxIndex, 0);
+    QCOMPARE(w->fileOperation().sourceCount(), 0);
+    QCOMPARE(w->activePane(), 0);
   }
 
   void vanishedFileGivesItsMessage() {
     auto w = OpenWindow();
-    Click(w->FileBox[0], 2);
+    Click(Files(w.get(), 0), 2);
     QVERIFY(QFile::remove(src_ + "delta.wav"));
-    Click(w->FileBox[0], 2, Qt::NoModifier, Qt::RightButton);
+    Click(Files(w.get(), 0), 2, Qt::NoModifier, Qt::RightButton);
     QCOMPARE(messages_, QStringList({"The file\n" + src_ +
                                      "delta.wav is no longer available. Please select a "
                                      "different file|VELMORA MP3 Encoder"}));
-    QVERIFY(!w->mnuStart->isEnabled());
-    w->sSachTach->hide();
+    QVERIFY(!w->findChild<QAction*>(QStringLiteral("playAction"))->isEnabled());
+    w->findChild<QMenu*>(QStringLiteral("fileMenu"))->hide();
     // An existing file enables the menu's "Start" entry.
     messages_.clear();
-    Click(w->FileBox[0], 0, Qt::NoModifier, Qt::RightButton);
+    Click(Files(w.get(), 0), 0, Qt::NoModifier, Qt::RightButton);
     QVERIFY(messages_.isEmpty());
-    QVERIFY(w->mnuStart->isEnabled());
-    QCOMPARE(w->mnuStart->text(), QStringLiteral("Start"));
-    QCOMPARE(w->activeFile, src_ + "Alpha.wav");
-    w->sSachTach->hide();
+    QVERIFY(w->findChild<QAction*>(QStringLiteral("playAction"))->isEnabled());
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("playAction"))->text(), QStringLiteral("Start"));
+    QCOMPARE(w->activeFile(), src_ + "Alpha.wav");
+    w->findChild<QMenu*>(QStringLiteral("fileMenu"))->hide();
   }
 
   void copyAndPasteCopiesTheSelectionOnce() {
     YesDialogs dialogs;
     auto w = OpenWindow(&dialogs);
-    Click(w->FileBox[0], 0);
-    Click(w->FileBox[0], 2, Qt::ShiftModifier);
-    QTest::keyClick(w->FileBox[0], Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(w->firstBuffered, QStringLiteral("Alpha.wav"));
-    QTest::keyClick(w->FileBox[0], Qt::Key_V, Qt::ControlModifier);
+    Click(Files(w.get(), 0), 0);
+    Click(Files(w.get(), 0), 2, Qt::ShiftModifier);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(w->commands().firstBuffered(), QStringLiteral("Alpha.wav"));
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_V, Qt::ControlModifier);
     for (const char* name : {"Alpha.wav", "beta.wav", "delta.wav"}) {
       QVERIFY2(QFile::exists(dst_ + name), name);
       QCOMPARE(ReadBytes(dst_ + name), ReadBytes(src_ + name));
     }
     QVERIFY(!QFile::exists(dst_ + "gamma.WAV"));
     // The target pane lists MP3 files only.
-    QCOMPARE(Entries(w->FileBox[1]), QStringList({"alpha.mp3", "Echo.mp3", "zulu.mp3"}));
-    QCOMPARE(w->fileOp.sourceCount(), 0);
+    QCOMPARE(Entries(Files(w.get(), 1)), QStringList({"alpha.mp3", "Echo.mp3", "zulu.mp3"}));
+    QCOMPARE(w->fileOperation().sourceCount(), 0);
     // A second paste has nothing to paste.
     QVERIFY(QFile::remove(dst_ + "beta.wav"));
-    QTest::keyClick(w->FileBox[0], Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_V, Qt::ControlModifier);
     QVERIFY(!QFile::exists(dst_ + "beta.wav"));
     QVERIFY(messages_.isEmpty());
   }
@@ -265,28 +266,28 @@ class BrowserWindowTest : public QObject {
   void cutAndPasteMovesTheFiles() {
     YesDialogs dialogs;
     auto w = OpenWindow(&dialogs);
-    Click(w->FileBox[0], 1);
-    Click(w->FileBox[0], 3, Qt::ControlModifier);
+    Click(Files(w.get(), 0), 1);
+    Click(Files(w.get(), 0), 3, Qt::ControlModifier);
     const QByteArray beta = ReadBytes(src_ + "beta.wav");
-    QTest::keyClick(w->FileBox[0], Qt::Key_X, Qt::ControlModifier);
-    QVERIFY(w->cutMode);
-    QTest::keyClick(w->FileBox[0], Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(!w->cutMode);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(w->commands().cutMode());
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(!w->commands().cutMode());
     QVERIFY(!QFile::exists(src_ + "beta.wav"));
     QVERIFY(!QFile::exists(src_ + "gamma.WAV"));
     QCOMPARE(ReadBytes(dst_ + "beta.wav"), beta);
     QVERIFY(QFile::exists(dst_ + "gamma.WAV"));
-    QCOMPARE(Entries(w->FileBox[0]), QStringList({"Alpha.wav", "delta.wav"}));
+    QCOMPARE(Entries(Files(w.get(), 0)), QStringList({"Alpha.wav", "delta.wav"}));
   }
 
   void pasteOntoTheSameFolderIsRefused() {
     Settings().lastTargetFolder = src_;
     YesDialogs dialogs;
     auto w = OpenWindow(&dialogs);
-    Click(w->FileBox[0], 0);
-    QTest::keyClick(w->FileBox[0], Qt::Key_C, Qt::ControlModifier);
+    Click(Files(w.get(), 0), 0);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_C, Qt::ControlModifier);
     const QStringList before = QDir(src_).entryList(QDir::Files);
-    QTest::keyClick(w->FileBox[0], Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(messages_, QStringList({"Source path and target path are identical!\nProcess is "
                                      "being aborted!|VELMORA MP3 Encoder"}));
     QCOMPARE(QDir(src_).entryList(QDir::Files), before);
@@ -301,8 +302,8 @@ class BrowserWindowTest : public QObject {
     Settings().lastTargetFolder = cd;
     YesDialogs dialogs;
     auto w = OpenWindow(&dialogs);
-    Click(w->FileBox[0], 0);
-    QTest::keyClick(w->FileBox[0], Qt::Key_F5);
+    Click(Files(w.get(), 0), 0);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_F5);
     QCOMPARE(messages_, QStringList({"You cannot save to a CD-ROM. Please select a path on your "
                                      "hard drive from the target files menu. Process is being "
                                      "aborted.|VELMORA MP3 Encoder"}));
@@ -312,20 +313,20 @@ class BrowserWindowTest : public QObject {
   void f5CopiesSearchResultsIntoTheTargetFolder() {
     YesDialogs dialogs;
     auto w = OpenWindow(&dialogs);
-    w->ShowSearchResults({found_ + "found one.mp3", found_ + "found two.mp3"});
-    QVERIFY(w->bSuchergebnisAktiv);
-    QVERIFY(w->Drive[0]->isHidden());
-    Click(w->FileBox[0], 1);
-    QCOMPARE(w->GetActiveFileName(), found_ + "found two.mp3");
-    Click(w->FileBox[0], 0, Qt::ShiftModifier);
-    QTest::keyClick(w->FileBox[0], Qt::Key_F5);
+    w->showSearchResults({found_ + "found one.mp3", found_ + "found two.mp3"});
+    QVERIFY((w->sourceView() == SourceView::SearchResults));
+    QVERIFY(Drives(w.get(), 0)->isHidden());
+    Click(Files(w.get(), 0), 1);
+    QCOMPARE(w->activeFileName(), found_ + "found two.mp3");
+    Click(Files(w.get(), 0), 0, Qt::ShiftModifier);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_F5);
     QCOMPARE(ReadBytes(dst_ + "found one.mp3"), ReadBytes(found_ + "found one.mp3"));
     QVERIFY(QFile::exists(dst_ + "found two.mp3"));
-    QCOMPARE(Entries(w->FileBox[1]), QStringList({"alpha.mp3", "Echo.mp3", "found one.mp3",
+    QCOMPARE(Entries(Files(w.get(), 1)), QStringList({"alpha.mp3", "Echo.mp3", "found one.mp3",
                                                   "found two.mp3", "zulu.mp3"}));
-    QCOMPARE(Selected(w->FileBox[1]), QStringList({"found one.mp3"}));
+    QCOMPARE(Selected(Files(w.get(), 1)), QStringList({"found one.mp3"}));
     // The search view stayed as it was.
-    QCOMPARE(Entries(w->FileBox[0]).size(), 2);
+    QCOMPARE(Entries(Files(w.get(), 0)).size(), 2);
     QVERIFY(messages_.isEmpty());
   }
 
@@ -336,17 +337,17 @@ class BrowserWindowTest : public QObject {
     YesDialogs dialogs;
     auto w = OpenWindow(&dialogs);
     // With the source pane active, Delete does nothing.
-    Click(w->FileBox[0], 0);
-    QTest::keyClick(w->FileBox[0], Qt::Key_Delete);
+    Click(Files(w.get(), 0), 0);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_Delete);
     QVERIFY(QFile::exists(src_ + "Alpha.wav"));
     QCOMPARE(dialogs.confirmations, 0);
 
-    Click(w->FileBox[1], 1);
+    Click(Files(w.get(), 1), 1);
     const QByteArray echo = ReadBytes(dst_ + "Echo.mp3");
-    QTest::keyClick(w->FileBox[1], Qt::Key_Delete);
+    QTest::keyClick(Files(w.get(), 1), Qt::Key_Delete);
     QVERIFY(dialogs.confirmations >= 1);
     QVERIFY(!QFile::exists(dst_ + "Echo.mp3"));
-    QCOMPARE(Entries(w->FileBox[1]), QStringList({"alpha.mp3", "zulu.mp3"}));
+    QCOMPARE(Entries(Files(w.get(), 1)), QStringList({"alpha.mp3", "zulu.mp3"}));
     const QString trashed = data + "/Trash/files/Echo.mp3";
     QCOMPARE(ReadBytes(trashed), echo);
     const QByteArray info = ReadBytes(data + "/Trash/info/Echo.mp3.trashinfo");
@@ -356,9 +357,9 @@ class BrowserWindowTest : public QObject {
     QVERIFY(QFile::rename(trashed, dst_ + "Echo.mp3"));
     QCOMPARE(ReadBytes(dst_ + "Echo.mp3"), echo);
     // F8 is the same command.
-    w->Refresh_Files(1);
-    Click(w->FileBox[1], 2);
-    QTest::keyClick(w->FileBox[1], Qt::Key_F8);
+    w->refreshFiles(1);
+    Click(Files(w.get(), 1), 2);
+    QTest::keyClick(Files(w.get(), 1), Qt::Key_F8);
     QVERIFY(!QFile::exists(dst_ + "zulu.mp3"));
     qunsetenv("XDG_DATA_HOME");
   }
@@ -384,56 +385,56 @@ class BrowserWindowTest : public QObject {
                         DriveInfo{root, DriveKind(kind), {}, device, {}}});
     auto w = OpenWindow();
     int entry = -1;
-    for (int i = 0; i < w->Drive[0]->count(); ++i)
-      if (w->Drive[0]->itemText(i).startsWith(root + u'\t')) entry = i;
+    for (int i = 0; i < Drives(w.get(), 0)->count(); ++i)
+      if (Drives(w.get(), 0)->itemText(i).startsWith(root + u'\t')) entry = i;
     QVERIFY(entry >= 0);
     QElapsedTimer clock;
     clock.start();
-    emit w->Drive[0]->activated(entry);
+    emit Drives(w.get(), 0)->activated(entry);
     QVERIFY(clock.elapsed() >= 500);
     QCOMPARE(messages_, QStringList({"Access to drive [ " + root + " ] unsuccessful!" + advice +
                                      "|VELMORA MP3 Encoder"}));
-    QVERIFY(!w->driveRetry);
-    QCOMPARE(w->paneFolder[0], src_);
-    QVERIFY(w->Drive[0]->currentText().startsWith(QStringLiteral("/\t")));
-    QCOMPARE(w->FileBox[0]->count(), 4);
+    QVERIFY(!w->driveRetryPending());
+    QCOMPARE(w->pane(0).folder(), src_);
+    QVERIFY(Drives(w.get(), 0)->currentText().startsWith(QStringLiteral("/\t")));
+    QCOMPARE(Files(w.get(), 0)->count(), 4);
     // A drive that is there opens its root.
     messages_.clear();
     QVERIFY(QDir().mkpath(root));
-    emit w->Drive[0]->activated(entry);
+    emit Drives(w.get(), 0)->activated(entry);
     QVERIFY(messages_.isEmpty());
-    QCOMPARE(w->paneFolder[0], root);
-    QCOMPARE(w->lastPaneFolder[0], root);
+    QCOMPARE(w->pane(0).folder(), root);
+    QCOMPARE(w->pane(0).lastGoodFolder(), root);
   }
 
   void searchViewToggles() {
     auto w = OpenWindow();
-    w->ToggleSearchResults();
+    w->toggleSearchResults();
     QCOMPARE(messages_, QStringList({"There are no files in the search list that can be "
                                      "displayed!|VELMORA MP3 Encoder"}));
     QVERIFY(w->isEnabled());
     messages_.clear();
-    const QRect folderGeometry = w->FileBox[0]->geometry();
-    w->ShowSearchResults({found_ + "found one.mp3"});
-    QCOMPARE(w->modeMark, QStringLiteral("S"));
-    QVERIFY(w->btnZurueck->isEnabled());
-    QCOMPARE(w->FileBox[0]->y(), w->Drive[0]->y());
-    QVERIFY(w->FileBox[0]->height() > folderGeometry.height());
+    const QRect folderGeometry = Files(w.get(), 0)->geometry();
+    w->showSearchResults({found_ + "found one.mp3"});
+    QCOMPARE(w->sourceView(), SourceView::SearchResults);
+    QVERIFY(Button(w.get(), "switchViewButton")->isEnabled());
+    QCOMPARE(Files(w.get(), 0)->y(), Drives(w.get(), 0)->y());
+    QVERIFY(Files(w.get(), 0)->height() > folderGeometry.height());
     // Re-reading does not touch a search view.
-    w->Refresh_Files(0);
-    QCOMPARE(Entries(w->FileBox[0]), QStringList({found_ + "found one.mp3"}));
+    w->refreshFiles(0);
+    QCOMPARE(Entries(Files(w.get(), 0)), QStringList({found_ + "found one.mp3"}));
     // The switch button hides the result and shows it again.
-    w->btnZurueck->Click();
-    QCOMPARE(w->modeMark, QStringLiteral("F"));
-    QCOMPARE(w->FileBox[0]->geometry(), folderGeometry);
-    QVERIFY(!w->Drive[0]->isHidden());
-    QCOMPARE(Entries(w->FileBox[0]).size(), 4);
-    w->btnZurueck->Click();
-    QCOMPARE(w->modeMark, QStringLiteral("S"));
-    QCOMPARE(Entries(w->FileBox[0]), QStringList({found_ + "found one.mp3"}));
-    Click(w->FileBox[0], 0);
-    QVERIFY(w->FileAvailable());
-    QCOMPARE(w->activeFile, found_ + "found one.mp3");
+    Button(w.get(), "switchViewButton")->click();
+    QCOMPARE(w->sourceView(), SourceView::Folder);
+    QCOMPARE(Files(w.get(), 0)->geometry(), folderGeometry);
+    QVERIFY(!Drives(w.get(), 0)->isHidden());
+    QCOMPARE(Entries(Files(w.get(), 0)).size(), 4);
+    Button(w.get(), "switchViewButton")->click();
+    QCOMPARE(w->sourceView(), SourceView::SearchResults);
+    QCOMPARE(Entries(Files(w.get(), 0)), QStringList({found_ + "found one.mp3"}));
+    Click(Files(w.get(), 0), 0);
+    QVERIFY(w->fileAvailable());
+    QCOMPARE(w->activeFile(), found_ + "found one.mp3");
     QVERIFY(messages_.isEmpty());
   }
 
@@ -444,19 +445,19 @@ class BrowserWindowTest : public QObject {
     const QString path = found_ + "dropped tune.wav";
     auto* mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(path)});
-    const QPoint at = w->FileBox[1]->viewport()->rect().center();
+    const QPoint at = Files(w.get(), 1)->viewport()->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->FileBox[1]->viewport(), &enter);
+    QApplication::sendEvent(Files(w.get(), 1)->viewport(), &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w->FileBox[1]->viewport(), &drop);
+    QApplication::sendEvent(Files(w.get(), 1)->viewport(), &drop);
     delete mime;
-    QCOMPARE(w->dropList, QStringList({path}));
+    QCOMPARE(w->droppedFiles(), QStringList({path}));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
     const QByteArray mp3 = ReadBytes(dst_ + "dropped tune.mp3");
     QVERIFY(mp3.size() > 1000);
     QCOMPARE(uint8_t(mp3.at(0)), uint8_t(0xFF));
-    QVERIFY(Entries(w->FileBox[1]).contains(QStringLiteral("dropped tune.mp3")));
+    QVERIFY(Entries(Files(w.get(), 1)).contains(QStringLiteral("dropped tune.mp3")));
     QVERIFY(w->isEnabled());
   }
 
@@ -464,36 +465,35 @@ class BrowserWindowTest : public QObject {
     testsupport::WritePcm16Wav(dir_->path() / "source" / "epsilon.wav", 44100, 2,
                                testsupport::StereoTones(440, 660, 44100, 22050, 0.3));
     auto w = OpenWindow();
-    Click(w->FileBox[0], 3);
-    QCOMPARE(Selected(w->FileBox[0]), QStringList({"epsilon.wav"}));
-    w->btnDekodieren[1]->Click();
+    Click(Files(w.get(), 0), 3);
+    QCOMPARE(Selected(Files(w.get(), 0)), QStringList({"epsilon.wav"}));
+    Button(w.get(), "convertButton")->click();
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
     const QByteArray mp3 = ReadBytes(dst_ + "epsilon.mp3");
     QVERIFY(mp3.size() > 1000);
     QCOMPARE(uint8_t(mp3.at(0)), uint8_t(0xFF));
-    QVERIFY(Entries(w->FileBox[1]).contains(QStringLiteral("epsilon.mp3")));
+    QVERIFY(Entries(Files(w.get(), 1)).contains(QStringLiteral("epsilon.mp3")));
     // Only the selected file was converted.
     QCOMPARE(QDir(dst_).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), 4);
-    QVERIFY(w->dropList.isEmpty());
+    QVERIFY(w->droppedFiles().isEmpty());
   }
 
   void keyTableSelectsAllAndSwitchesPanes() {
     auto w = OpenWindow();
-    Click(w->FileBox[0], 0);
-    QTest::keyClick(w->FileBox[0], Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(Selected(w->FileBox[0]).size(), 4);
-    QVERIFY(!w->bSelectAll);
-    w->FileBox[0]->setFocus();
-    QTest::keyClick(w->FileBox[0], Qt::Key_Backslash);
-    QTRY_VERIFY(w->FileBox[1]->hasFocus());
+    Click(Files(w.get(), 0), 0);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(Selected(Files(w.get(), 0)).size(), 4);
+    Files(w.get(), 0)->setFocus();
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_Backslash);
+    QTRY_VERIFY(Files(w.get(), 1)->hasFocus());
     // Down arrow moves the selection and counts as a press in that list.
-    Click(w->FileBox[1], 0);
-    QTest::keyClick(w->FileBox[1], Qt::Key_Down);
-    QCOMPARE(w->FileBox[1]->currentRow(), 1);
-    QCOMPARE(w->savedListIndex[1], 1);
-    QCOMPARE(w->BoxIndex, 1);
+    Click(Files(w.get(), 1), 0);
+    QTest::keyClick(Files(w.get(), 1), Qt::Key_Down);
+    QCOMPARE(Files(w.get(), 1)->currentRow(), 1);
+    QCOMPARE(w->pane(1).savedRow(), 1);
+    QCOMPARE(w->activePane(), 1);
   }
 };
 
 QTEST_MAIN(BrowserWindowTest)
-#include "browser_window_test.moc"
+#include "browser_main_window_test.moc"

@@ -357,4 +357,4 @@ class FileOpTest : public QObject {
 };
 
 QTEST_MAIN(FileOpTest)
-#include "browser_file_op_test.moc"
+#include "browser_file_operation_test.moc"

@@ -1,9 +1,9 @@
 // The file chooser: a file name to save under (mode 2), a folder (mode 3), invalid
 // names, unreachable drives and cancel, on real temporary folders.
 #include "core/browser/drives.h"
-#include "gui/browser/frm_load_save.h"
+#include "gui/browser/folder_chooser_dialog.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 
 #include <testsupport/tempdir.h>
 
@@ -60,14 +60,14 @@ class BrowserLoadSaveTest : public QObject {
     request.mode = 2;
     request.startFolder = base_ + "music";
     request.fileName = QStringLiteral("Song.mp3");
-    frmLoadSave dialog(request);
+    FolderChooserDialog dialog(request);
     dialog.show();
-    QCOMPARE(dialog.txtDateiName->text(), QStringLiteral("Song.mp3"));
-    QCOMPARE(dialog.txtDateiName->selectedText(), QStringLiteral("Song.mp3"));
-    QCOMPARE(dialog.flbDateiBox->count(), 1);
-    QCOMPARE(dialog.lblDiagTitle->text(), QStringLiteral("Save"));
+    QCOMPARE(dialog.fileNameEdit->text(), QStringLiteral("Song.mp3"));
+    QCOMPARE(dialog.fileNameEdit->selectedText(), QStringLiteral("Song.mp3"));
+    QCOMPARE(dialog.fileList->count(), 1);
+    QCOMPARE(dialog.titleLabel->text(), QStringLiteral("Save"));
     // Typing replaces the selected proposal.
-    QTest::keyClicks(dialog.txtDateiName, QStringLiteral("Song (2).mp3"));
+    QTest::keyClicks(dialog.fileNameEdit, QStringLiteral("Song (2).mp3"));
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!request.cancelled);
@@ -92,10 +92,10 @@ class BrowserLoadSaveTest : public QObject {
     FileChooserRequest request;
     request.mode = 2;
     request.startFolder = base_ + "music";
-    frmLoadSave dialog(request);
+    FolderChooserDialog dialog(request);
     dialog.show();
-    dialog.txtDateiName->setText(name);
-    dialog.pbbutton[2]->Click();
+    dialog.fileNameEdit->setText(name);
+    dialog.buttons[2]->click();
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), 0);
     if (message)
@@ -104,8 +104,8 @@ class BrowserLoadSaveTest : public QObject {
     else
       QVERIFY(messages_.isEmpty());
     // The dialog is still usable: a valid name closes it.
-    dialog.txtDateiName->setText(QStringLiteral("ok.mp3"));
-    dialog.OnOK();
+    dialog.fileNameEdit->setText(QStringLiteral("ok.mp3"));
+    dialog.onOk();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(request.fullPath, base_ + "music/ok.mp3");
   }
@@ -114,16 +114,16 @@ class BrowserLoadSaveTest : public QObject {
     FileChooserRequest request;
     request.mode = 3;
     request.startFolder = base_ + "music";
-    frmLoadSave dialog(request);
+    FolderChooserDialog dialog(request);
     dialog.show();
     // Into the subfolder by its folder list entry.
     const QList<QListWidgetItem*> sub =
-        dialog.dirVerzBox->findItems(QStringLiteral("sub"), Qt::MatchExactly);
+        dialog.folderList->findItems(QStringLiteral("sub"), Qt::MatchExactly);
     QCOMPARE(sub.size(), 1);
-    emit dialog.dirVerzBox->itemDoubleClicked(sub.first());
+    emit dialog.folderList->itemDoubleClicked(sub.first());
     QCOMPARE(dialog.Folder(), base_ + "music/sub/");
-    QCOMPARE(dialog.flbDateiBox->count(), 0);
-    dialog.OnOK();
+    QCOMPARE(dialog.fileList->count(), 0);
+    dialog.onOk();
     QVERIFY(!request.cancelled);
     QCOMPARE(request.chosenFolder, base_ + "music/sub/");
     QCOMPARE(request.fullPath, base_ + "music/sub/");
@@ -134,13 +134,13 @@ class BrowserLoadSaveTest : public QObject {
     request.mode = 3;
     request.startFolder = base_ + "music/sub";
     request.cancelled = false;
-    frmLoadSave dialog(request);
+    FolderChooserDialog dialog(request);
     dialog.show();
-    emit dialog.dirVerzBox->itemDoubleClicked(dialog.dirVerzBox->item(0));  // ".."
+    emit dialog.folderList->itemDoubleClicked(dialog.folderList->item(0));  // ".."
     QCOMPARE(dialog.Folder(), base_ + "music/");
     // A click on a file puts its name into the field.
-    emit dialog.flbDateiBox->itemClicked(dialog.flbDateiBox->item(0));
-    QCOMPARE(dialog.txtDateiName->text(), QStringLiteral("Song.mp3"));
+    emit dialog.fileList->itemClicked(dialog.fileList->item(0));
+    QCOMPARE(dialog.fileNameEdit->text(), QStringLiteral("Song.mp3"));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(request.cancelled);
@@ -152,7 +152,7 @@ class BrowserLoadSaveTest : public QObject {
     FileChooserRequest request;
     request.mode = 3;
     request.startFolder = base_ + "nowhere";
-    frmLoadSave dialog(request);
+    FolderChooserDialog dialog(request);
     QVERIFY(dialog.Folder().isEmpty());
     QVERIFY(messages_.isEmpty());
   }
@@ -164,24 +164,24 @@ class BrowserLoadSaveTest : public QObject {
     FileChooserRequest request;
     request.mode = 3;
     request.startFolder = base_ + "music";
-    frmLoadSave dialog(request);
+    FolderChooserDialog dialog(request);
     dialog.show();
     int entry = -1;
-    for (int i = 0; i < dialog.drvLaufwerkBox->count(); ++i)
-      if (dialog.drvLaufwerkBox->itemText(i).startsWith(cd + u'\t')) entry = i;
+    for (int i = 0; i < dialog.driveList->count(); ++i)
+      if (dialog.driveList->itemText(i).startsWith(cd + u'\t')) entry = i;
     QVERIFY(entry >= 0);
-    dialog.drvLaufwerkBox->setCurrentIndex(entry);
-    emit dialog.drvLaufwerkBox->activated(entry);
+    dialog.driveList->setCurrentIndex(entry);
+    emit dialog.driveList->activated(entry);
     QCOMPARE(messages_, QStringList({"Access to drive [ " + cd + " ] was unsuccessful!\nPlease "
                                      "insert a CD-ROM into the CD-ROM drive!|VELMORA MP3 Encoder"}));
     QVERIFY(dialog.isEnabled());
     QCOMPARE(dialog.Folder(), base_ + "music/");
-    QVERIFY(dialog.drvLaufwerkBox->currentText().startsWith(QStringLiteral("/\t")));
+    QVERIFY(dialog.driveList->currentText().startsWith(QStringLiteral("/\t")));
     QVERIFY(request.driveRoot.isEmpty());
     // With a medium in it the drive opens at its root.
     messages_.clear();
     QVERIFY(QDir().mkpath(cd));
-    emit dialog.drvLaufwerkBox->activated(entry);
+    emit dialog.driveList->activated(entry);
     QVERIFY(messages_.isEmpty());
     QCOMPARE(dialog.Folder(), cd);
     QCOMPARE(request.driveRoot, cd);
@@ -189,4 +189,4 @@ class BrowserLoadSaveTest : public QObject {
 };
 
 QTEST_MAIN(BrowserLoadSaveTest)
-#include "browser_load_save_test.moc"
+#include "browser_folder_chooser_test.moc"

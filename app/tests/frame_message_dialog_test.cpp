@@ -1,8 +1,8 @@
 // The message box with real key presses and clicks, the help command, and the text table.
-#include "gui/controls/ctooltip.h"
+#include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
 #include "gui/frame/help.h"
-#include "gui/frame/message_box.h"
+#include "gui/frame/message_dialog.h"
 #include "core/frame/program_paths.h"
 #include "core/frame/texts.h"
 
@@ -26,20 +26,20 @@ struct Seen {
 };
 
 // Runs ShowMessage; once the box is up, `act` looks at it and presses something.
-int16_t ShowAndAct(const QString& text, int style, std::function<void(frmMBox*)> act, Seen* seen) {
+int16_t ShowAndAct(const QString& text, int style, std::function<void(MessageDialog*)> act, Seen* seen) {
   QTimer::singleShot(0, [=] {
-    auto* box = qobject_cast<frmMBox*>(QApplication::activeModalWidget());
+    auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
     if (!box) {
       QTimer::singleShot(10, [] {
-        if (auto* b = qobject_cast<frmMBox*>(QApplication::activeModalWidget())) b->PressButton(2);
+        if (auto* b = qobject_cast<MessageDialog*>(QApplication::activeModalWidget())) b->pressButton(2);
       });
       return;
     }
-    seen->yes = box->picMboxButton[0]->isVisible();
-    seen->no = box->picMboxButton[1]->isVisible();
-    seen->ok = box->picMboxButton[2]->isVisible();
-    seen->message = box->lblMbMeldung->text();
-    seen->title = box->lblMbTitel0->text();
+    seen->yes = box->buttons[0]->isVisible();
+    seen->no = box->buttons[1]->isVisible();
+    seen->ok = box->buttons[2]->isVisible();
+    seen->message = box->messageLabel->text();
+    seen->title = box->titleLabel->text();
     act(box);
   });
   return ShowMessage(text, style, QStringLiteral("Title"));
@@ -75,7 +75,7 @@ class MessageBoxTest : public QObject {
     Seen seen;
     const int16_t result = ShowAndAct(
         QStringLiteral("Question?"), style,
-        [key](frmMBox* box) { QTest::keyClick(box, static_cast<Qt::Key>(key)); }, &seen);
+        [key](MessageDialog* box) { QTest::keyClick(box, static_cast<Qt::Key>(key)); }, &seen);
     QCOMPARE(int(result), expected);
     QCOMPARE(seen.yes, twoButtons);
     QCOMPARE(seen.no, twoButtons);
@@ -86,36 +86,36 @@ class MessageBoxTest : public QObject {
     Seen seen;
     const int16_t result = ShowAndAct(
         QStringLiteral("Done"), 1,
-        [](frmMBox* box) { QTest::mouseClick(box->picMboxButton[2], Qt::LeftButton); }, &seen);
+        [](MessageDialog* box) { QTest::mouseClick(box->buttons[2], Qt::LeftButton); }, &seen);
     QCOMPARE(result, kResultOk);
   }
 
   void yesNoClicks() {
     Seen seen;
     QCOMPARE(ShowAndAct(QStringLiteral("?"), 4,
-                        [](frmMBox* b) { QTest::mouseClick(b->picMboxButton[1], Qt::LeftButton); },
+                        [](MessageDialog* b) { QTest::mouseClick(b->buttons[1], Qt::LeftButton); },
                         &seen),
              kResultNo);
     QCOMPARE(ShowAndAct(QStringLiteral("?"), 4,
-                        [](frmMBox* b) { QTest::mouseClick(b->picMboxButton[0], Qt::LeftButton); },
+                        [](MessageDialog* b) { QTest::mouseClick(b->buttons[0], Qt::LeftButton); },
                         &seen),
              kResultYes);
   }
 
   void otherStyleShowsAllThreeButtons() {
     Seen seen;
-    ShowAndAct(QStringLiteral("x"), 3, [](frmMBox* b) { b->PressButton(2); }, &seen);
+    ShowAndAct(QStringLiteral("x"), 3, [](MessageDialog* b) { b->pressButton(2); }, &seen);
     QVERIFY(seen.yes && seen.no && seen.ok);
   }
 
   void severalLinesCentredWithATrailingBreak() {
     Seen seen;
     ShowAndAct(QStringLiteral("first line\nsecond line"), 0,
-               [](frmMBox* b) {
-                 QCOMPARE(b->lblMbMeldung->alignment(), Qt::AlignCenter);
-                 QCOMPARE(b->lblMbMeldung->font().pointSizeF(), 11.25);
-                 QVERIFY(!b->txtInput->isVisible());
-                 b->PressButton(2);
+               [](MessageDialog* b) {
+                 QCOMPARE(b->messageLabel->alignment(), Qt::AlignCenter);
+                 QCOMPARE(b->messageLabel->font().pointSizeF(), 11.25);
+                 QVERIFY(!b->inputEdit->isVisible());
+                 b->pressButton(2);
                },
                &seen);
     QCOMPARE(seen.message, QStringLiteral("first line\nsecond line\n"));
@@ -123,16 +123,16 @@ class MessageBoxTest : public QObject {
   }
 
   void buttonTooltipsComeFromTheTable() {
-    frmMBox box;
-    auto* tips = box.findChild<cTooltip*>();
+    MessageDialog box;
+    auto* tips = box.findChild<ToolTipGroup*>();
     QVERIFY(tips);
-    QCOMPARE(tips->toolText(box.picMboxButton[0]), QStringLiteral("Initiate process"));
-    QCOMPARE(tips->toolText(box.picMboxButton[1]), QStringLiteral("Do not initiate process"));
-    QCOMPARE(tips->toolText(box.picMboxButton[2]), QStringLiteral("Confirm"));
+    QCOMPARE(tips->toolText(box.buttons[0]), QStringLiteral("Initiate process"));
+    QCOMPARE(tips->toolText(box.buttons[1]), QStringLiteral("Do not initiate process"));
+    QCOMPARE(tips->toolText(box.buttons[2]), QStringLiteral("Confirm"));
     QCOMPARE(tips->initialDelay(), 200);
     QCOMPARE(tips->reshowDelay(), 200);
     QCOMPARE(tips->maxTipWidth(), 200);
-    for (GraphicButton* b : box.picMboxButton) QCOMPARE(b->text(), QString());
+    for (GraphicButton* b : box.buttons) QCOMPARE(b->text(), QString());
   }
 
   void handlerAnswersWithoutAWindow() {
@@ -242,4 +242,4 @@ class MessageBoxTest : public QObject {
 };
 
 QTEST_MAIN(MessageBoxTest)
-#include "frame_message_box_test.moc"
+#include "frame_message_dialog_test.moc"

@@ -1,0 +1,217 @@
+#include "gui/frame/message_dialog.h"
+
+#include "gui/frame/window_layout.h"
+#include "gui/controls/tool_tip_group.h"
+#include "gui/controls/graphic_button.h"
+#include "gui/frame/artwork.h"
+#include "core/frame/texts.h"
+#include "gui/frame/window_texts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace velmora {
+namespace {
+
+MessageHandler& Handler() {
+  static MessageHandler handler;
+  return handler;
+}
+
+constexpr int kMargin = 6;  // 90 twips at 15 twips per pixel
+constexpr int16_t kResults[3] = {kResultYes, kResultNo, kResultOk};
+
+}  // namespace
+
+void SetMessageHandler(MessageHandler handler) { Handler() = std::move(handler); }
+
+MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("MessageDialog"));
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setModal(true);
+  const QPixmap picture = Picture(QStringLiteral("MBOX_BACKGROUND"));
+  const QSize pictureSize = picture.deviceIndependentSize().toSize();
+  background_ = new QLabel(this);
+  background_->setObjectName(QStringLiteral("picBackground"));
+  background_->setPixmap(picture);
+  background_->setGeometry(0, 0, pictureSize.width(), pictureSize.height());
+  background_->installEventFilter(this);
+
+  titleLabel = new QLabel(this);
+  titleLabel->setObjectName(QStringLiteral("titleLabel"));
+  titleLabel->setGeometry(36, 5, pictureSize.width() - 44, 20);
+  titleLabel->setStyleSheet(QStringLiteral("color: #e8eef5; font-weight: bold;"));
+  titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  messageLabel = new QLabel(this);
+  messageLabel->setObjectName(QStringLiteral("messageLabel"));
+  messageLabel->setAlignment(Qt::AlignCenter);
+  messageLabel->setWordWrap(true);
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(11.25);
+  messageLabel->setFont(font);
+  messageLabel->setStyleSheet(QStringLiteral("color: #e8eef5;"));
+  messageLabel->setGeometry(16, 38, pictureSize.width() - 32, pictureSize.height() - 38 - 58);
+  messageLabel->installEventFilter(this);
+
+  const char* icons[3] = {"YES", "NO", "OK"};
+  for (int i = 0; i < 3; ++i) {
+    auto* button = new GraphicButton(this);
+    button->setObjectName(QStringLiteral("buttons%1").arg(i));
+    const ButtonPictures pictures = ButtonPicturesFor(QLatin1String(icons[i]));
+    button->setNormalPixmap(pictures.normal);
+    button->setHoverPixmap(pictures.over);
+    button->setPressedPixmap(pictures.pushed);
+    button->setHoverCursor(QCursor(Qt::PointingHandCursor));
+    button->resize(40, 40);
+    connect(button, &GraphicButton::clicked, this, [this, i] { pressButton(i); });
+    buttons[i] = button;
+  }
+  const int buttonTop = pictureSize.height() - 50;
+  const int middle = pictureSize.width() / 2;
+  buttons[0]->move(middle - 50, buttonTop);
+  buttons[1]->move(middle + 10, buttonTop);
+  buttons[2]->move(middle - 20, buttonTop);
+
+  inputEdit = new QLineEdit(this);
+  inputEdit->setObjectName(QStringLiteral("inputEdit"));
+  inputEdit->hide();
+  unusedCheck = new QCheckBox(this);
+  unusedCheck->setObjectName(QStringLiteral("unusedCheck"));
+  unusedCheck->hide();
+
+  AdjustForLargeFonts(this);
+  setFixedSize(pictureSize.width() + kMargin, pictureSize.height() + kMargin);
+  PaintBackground(this);
+  CenterForm(this);
+
+  // Texts: everything blanked, the buttons' tooltips from the table, captions empty.
+  BlankControlTexts(this);
+  tooltips_ = new ToolTipGroup(this, 200, 200, 200);
+  for (int i = 0; i < 3; ++i) {
+    buttons[i]->setText(QString());
+    buttons[i]->setToolTipText(QString());
+    tooltips_->addTool(buttons[i], LoadText(30 + i));
+  }
+  titleLabel->clear();
+  titleLabel->setToolTip(QString());
+  messageLabel->setToolTip(QString());
+  inputEdit->setToolTip(QString());
+  unusedCheck->setToolTip(QString());
+}
+
+MessageDialog::~MessageDialog() = default;
+
+void MessageDialog::prepare(const QString& text, int style, const QString& title) {
+  messageLabel->setText(text + u'\n');
+  titleLabel->setText(title);
+  setWindowTitle(title);
+  inputEdit->hide();
+  bool yesNo = true, ok = true;
+  switch (style) {
+    case 0: case 1: case 64: yesNo = false; break;
+    case 4: case 36: case 292: ok = false; break;
+    default: break;  // any other code keeps all three buttons
+  }
+  buttons[0]->setVisible(yesNo);
+  buttons[1]->setVisible(yesNo);
+  buttons[2]->setVisible(ok);
+}
+
+void MessageDialog::pressButton(int index) {
+  resultText = QString::number(kResults[index]);
+  hide();
+  done(kResults[index]);
+}
+
+void MessageDialog::keyPressEvent(QKeyEvent* event) {
+  const QString key = event->text().toUpper();
+  if (!key.isEmpty() && key == LoadText(40).toUpper()) pressButton(0);
+  else if (!key.isEmpty() && key == LoadText(41).toUpper()) pressButton(1);
+  else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) pressButton(0);
+  else if (event->key() == Qt::Key_Escape) pressButton(1);
+  else QDialog::keyPressEvent(event);
+}
+
+bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
+  // The background and the message move the borderless box, unless it is pinned.
+  if ((watched == background_ || watched == messageLabel) && !pinned) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      dragger_.Press(static_cast<QMouseEvent*>(event));
+      return true;
+    }
+    if (event->type() == QEvent::MouseMove) {
+      dragger_.Move(static_cast<QMouseEvent*>(event));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void MessageDialog::mousePressEvent(QMouseEvent* event) {
+  if (!pinned) dragger_.Press(event);
+  QDialog::mousePressEvent(event);
+}
+
+void MessageDialog::mouseMoveEvent(QMouseEvent* event) {
+  if (!pinned) dragger_.Move(event);
+  QDialog::mouseMoveEvent(event);
+}
+
+void MessageDialog::showEvent(QShowEvent* event) {
+  CenterForm(this);
+  QDialog::showEvent(event);
+  activateWindow();
+  setFocus();
+}
+
+void MessageDialog::changeEvent(QEvent* event) {
+  // Centred again each time the box becomes the active window.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) CenterForm(this);
+  QDialog::changeEvent(event);
+}
+
+void MessageDialog::closeEvent(QCloseEvent* event) {
+  tooltips_->removeAll();
+  ReleaseButtonPictures(this);
+  QDialog::closeEvent(event);
+}
+
+int16_t ShowMessage(const QString& text, int style, const QString& title) {
+  if (Handler()) return Handler()(text, style, title);
+  const bool hadOverride = QApplication::overrideCursor() != nullptr;
+  const QCursor remembered = hadOverride ? *QApplication::overrideCursor() : QCursor();
+  if (hadOverride) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  int16_t result = 0;
+  {
+    MessageDialog box(QApplication::activeWindow());
+    box.prepare(text, style, title);
+    box.exec();
+    QApplication::processEvents();
+    bool ok = false;
+    result = static_cast<int16_t>(box.resultText.toInt(&ok));
+    if (!ok) result = 0;
+    box.close();
+  }
+  if (hadOverride) QApplication::restoreOverrideCursor();
+  (void)remembered;
+  return result;
+}
+
+void ShowStandardMessage(const QString& text, const QString& title) {
+  if (Handler()) {
+    Handler()(text, kStyleStandardBox, title);
+    return;
+  }
+  QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+}
+
+void ShowBindFailure(const QString& message) { ShowMessage(message, kStyleOkOnly, LoadText(0)); }
+
+}  // namespace velmora
