@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <deque>
@@ -47,6 +48,23 @@ QByteArray ReadFile(const QString& path) {
   if (!f.open(QIODevice::ReadOnly)) return "<missing>";
   return f.readAll();
 }
+
+// Records the order of questions and progress calls.
+class OrderDialogs : public FileOperationDialogs {
+ public:
+  QStringList calls;
+  Answer answer = Answer::Yes;
+  Answer Confirm(const QString&, const QString&) override {
+    calls << "question";
+    return answer;
+  }
+  bool Progress(const QString&, int, int, const QString&) override {
+    calls << "progress";
+    return true;
+  }
+  void ProgressDone() override { calls << "done"; }
+  void Error(const QString&, const QString& text) override { calls << "error: " + text; }
+};
 
 }  // namespace
 
@@ -226,6 +244,96 @@ class FileOpTest : public QObject {
     // Restoring is moving the file back to the place its info names.
     QVERIFY(QFile::rename(trashed, src_ + "gone.mp3"));
     QCOMPARE(ReadFile(src_ + "gone.mp3"), QByteArray("music"));
+  }
+
+  void trashIsMadeInTheDataHomeNeverInTheWorkingFolder() {
+    // A home without ~/.local/share and no XDG_DATA_HOME: the trash is made there, with
+    // files/ and info/, and nothing appears in the folder the program runs in.
+    const QString home = dir_->filePath("home");
+    const QString work = dir_->filePath("work");
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(QDir().mkpath(work));
+    const QByteArray savedHome = qgetenv("HOME");
+    const QString savedWork = QDir::currentPath();
+    qputenv("HOME", home.toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    QVERIFY(QDir::setCurrent(work));
+    WriteFile(src_ + "old song.mp3", "music");
+    FileOperation op;
+    ScriptedDialogs dialogs;
+    op.setDialogs(&dialogs);
+    op.setAllowUndo(true);
+    op.addSource(src_ + "old song.mp3");
+    const bool done = op.deleteFiles();
+    QDir::setCurrent(savedWork);
+    qputenv("HOME", savedHome);
+    QVERIFY2(done, qPrintable(dialogs.errors.join('\n')));
+    QVERIFY(!QFile::exists(src_ + "old song.mp3"));
+    const QString trash = home + "/.local/share/Trash/";
+    QCOMPARE(ReadFile(trash + "files/old song.mp3"), QByteArray("music"));
+    const QByteArray info = ReadFile(trash + "info/old song.mp3.trashinfo");
+    QVERIFY2(info.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(src_ + "old song.mp3", "/")),
+             info.constData());
+    QVERIFY(info.contains("\nDeletionDate="));
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // A second file of the same name gets a name of its own in the trash.
+    WriteFile(src_ + "old song.mp3", "second");
+    qputenv("HOME", home.toUtf8());
+    FileOperation again;
+    again.setDialogs(&dialogs);
+    again.setAllowUndo(true);
+    again.addSource(src_ + "old song.mp3");
+    QVERIFY(again.deleteFiles());
+    qputenv("HOME", savedHome);
+    QCOMPARE(ReadFile(trash + "files/old song.mp3.2"), QByteArray("second"));
+    QVERIFY(QFile::exists(trash + "info/old song.mp3.2.trashinfo"));
+  }
+
+  void withoutATrashDeletingForGoodIsAskedFirst_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("no keeps the file") << int(FileOperationDialogs::Answer::No) << true;
+    QTest::newRow("yes deletes it") << int(FileOperationDialogs::Answer::Yes) << false;
+  }
+
+  void withoutATrashDeletingForGoodIsAskedFirst() {
+    QFETCH(int, answer);
+    QFETCH(bool, kept);
+    // The data home is a file: no trash can be made in it.
+    WriteFile(dir_->filePath("not-a-folder"), "x");
+    qputenv("XDG_DATA_HOME", dir_->filePath("not-a-folder").toUtf8());
+    WriteFile(src_ + "x.wav", "wave");
+    FileOperation op;
+    OrderDialogs dialogs;
+    dialogs.answer = FileOperationDialogs::Answer(answer);
+    op.setDialogs(&dialogs);
+    op.setAllowUndo(true);
+    op.setConfirmOperation(false);  // asked all the same: nothing could bring it back
+    op.addSource(src_ + "x.wav");
+    QCOMPARE(op.deleteFiles(), !kept);
+    QCOMPARE(QFile::exists(src_ + "x.wav"), kept);
+    QCOMPARE(dialogs.calls.count("question"), 1);
+    QVERIFY(QFileInfo(dir_->filePath("not-a-folder")).isFile());
+  }
+
+  void replaceQuestionComesBeforeTheProgress() {
+    WriteFile(src_ + "song.wav", "new");
+    WriteFile(dst_ + "song.wav", "old");
+    FileOperation op;
+    OrderDialogs dialogs;
+    op.setDialogs(&dialogs);
+    op.addSource(src_ + "song.wav");
+    op.addTarget(dst_);
+    QVERIFY(op.copyFiles());
+    QCOMPARE(dialogs.calls, QStringList({"question", "progress", "done"}));
+    QCOMPARE(ReadFile(dst_ + "song.wav"), QByteArray("new"));
+    // Declined: no progress at all for the skipped item.
+    dialogs.calls.clear();
+    dialogs.answer = FileOperationDialogs::Answer::No;
+    WriteFile(src_ + "song.wav", "newer");
+    QVERIFY(!op.copyFiles());
+    QCOMPARE(dialogs.calls, QStringList({"question", "done"}));
+    QCOMPARE(ReadFile(dst_ + "song.wav"), QByteArray("new"));
   }
 
   void deleteOutcomes() {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QTest>
 
 #include <memory>
@@ -21,6 +22,26 @@ using namespace velmora;
 
 namespace {
 QString Str(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+}  // namespace
+
+#include "gui/frame/theme.h"
+
+namespace {
+
+// Saves a picture of `window` when VELMORA_SCREENSHOT_DIR is set (a run under Xvfb).
+void SaveScreenshot(QWidget* window, const char* name) {
+  const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  QTest::qWait(300);
+  window->grab().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
+}
+
+// True when the widget's window background and its lists' base are dark.
+bool LooksDark(const QWidget* w) {
+  return w->palette().color(QPalette::Window).lightness() < 80 &&
+         w->palette().color(QPalette::Base).lightness() < 80 &&
+         w->palette().color(QPalette::WindowText).lightness() > 160;
+}
 }  // namespace
 
 class BrowserLoadSaveTest : public QObject {
@@ -53,6 +74,21 @@ class BrowserLoadSaveTest : public QObject {
         std::vector<DriveInfo>{DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}}});
     SetDriveInventory(drives_.get());
     messages_.clear();
+  }
+
+  void followsTheDarkLook() {
+    ApplyDarkTheme();
+    FileChooserRequest request;
+    request.mode = 2;
+    request.startFolder = base_ + "music";
+    request.fileName = QStringLiteral("Song.mp3");
+    FolderChooserDialog dialog(request);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(LooksDark(&dialog));
+    QVERIFY(LooksDark(dialog.folderList));
+    QVERIFY(LooksDark(dialog.fileNameEdit));
+    SaveScreenshot(&dialog, "folder-chooser.png");
   }
 
   void mode2ProposesTheNameSelectedAndReturnsTheNewOne() {

@@ -9,6 +9,8 @@
 #include "gui/frame/message_dialog.h"
 #include "core/frame/program_paths.h"
 #include "core/frame/settings.h"
+#include "gui/frame/theme.h"
+#include "core/frame/texts.h"
 
 #include <testsupport/signals.h>
 #include <testsupport/tempdir.h>
@@ -25,7 +27,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -131,6 +136,7 @@ class BrowserWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
+    ApplyDarkTheme();
     qputenv("XDG_CONFIG_HOME", QByteArray("/nonexistent-velmora-config"));
     // The tests move the program folder; the encoder library is in the build tree.
     SetLibraryFolder(QStringLiteral(VELMORA_BUILD_LIB_DIR));
@@ -476,6 +482,100 @@ class BrowserWindowTest : public QObject {
     // Only the selected file was converted.
     QCOMPARE(QDir(dst_).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), 4);
     QVERIFY(w->droppedFiles().isEmpty());
+  }
+
+  void afterTheTagEditorAClickInTheSourceListCounts() {
+    auto w = OpenWindow();
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    Click(Files(w.get(), 0), 0);  // a source entry selected: the tag button may open
+    Click(Files(w.get(), 1), 1);  // the tag editor works on the target's Echo.mp3
+    QCOMPARE(w->activePane(), 1);
+    // The editor stays up past a tick of the rescan timer, then OK.
+    QTimer::singleShot(1600, [] {
+      if (QWidget* editor = QApplication::activeModalWidget()) QTest::keyClick(editor, Qt::Key_Return);
+    });
+    Button(w.get(), "tagButton")->click();
+    QVERIFY2(w->rescanPending(), "the rescan timer should have found the window in the background");
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    Click(Files(w.get(), 0), 1);  // beta.wav
+    QCOMPARE(w->activePane(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->rescanPending(), 3000);
+    QCOMPARE(w->activePane(), 0);
+    QCOMPARE(Selected(Files(w.get(), 0)), QStringList({"beta.wav"}));
+    messages_.clear();
+    Button(w.get(), "convertButton")->click();
+    QVERIFY2(!messages_.join(u'\n').contains(LoadText(25018)), qPrintable(messages_.join(u'\n')));
+    QTRY_VERIFY(Entries(Files(w.get(), 1)).contains(QStringLiteral("beta.mp3")));
+  }
+
+  void tabReachesEveryButtonAndSpacePressesIt() {
+    auto w = OpenWindow();
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    Drives(w.get(), 0)->setFocus();
+    QStringList reached;
+    for (int i = 0; i < 40; ++i) {
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY(focus);
+      if (!reached.isEmpty() && focus == Drives(w.get(), 0)) break;
+      reached << focus->objectName();
+      QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    const QStringList expected = {
+        "sourceDriveList", "sourceFolderList", "sourceFileList", "targetDriveList",
+        "targetFolderList", "targetFileList", "helpButton", "qualityButton", "convertButton",
+        "propertiesButton", "tagButton", "playButton", "stopButton", "searchButton",
+        "deleteButton", "exitButton"};
+    // The switch button is disabled until there are search results: Tab passes it.
+    QCOMPARE(reached, expected);
+    // A focused button is pressed with Space.
+    GraphicButton* convert = Button(w.get(), "convertButton");
+    convert->setFocus();
+    QVERIFY(convert->hasFocus());
+    QSignalSpy pressed(convert, &GraphicButton::clicked);
+    QTest::keyClick(convert, Qt::Key_Space);
+    QCOMPARE(pressed.count(), 1);
+  }
+
+  void activeListIsMarkedAndPanesShowTheirPath() {
+    auto w = OpenWindow();
+    QVERIFY(Files(w.get(), 0)->property("active").toBool());
+    QVERIFY(!Files(w.get(), 1)->property("active").toBool());
+    Click(Files(w.get(), 1), 0);
+    QVERIFY(!Files(w.get(), 0)->property("active").toBool());
+    QVERIFY(Files(w.get(), 1)->property("active").toBool());
+    QCOMPARE(Label(w.get(), "sourcePathLabel")->toolTip(), src_);
+    QCOMPARE(Label(w.get(), "targetPathLabel")->toolTip(), dst_);
+    QVERIFY(w->showFolder(0, found_));
+    QCOMPARE(Label(w.get(), "sourcePathLabel")->toolTip(), found_);
+    QVERIFY(!Label(w.get(), "sourcePathLabel")->text().isEmpty());
+  }
+
+  void windowGrowsWithItsListsAndRemembersItsSize() {
+    auto w = OpenWindow();
+    const QSize smallest = w->size();
+    QCOMPARE(w->minimumSize(), smallest);
+    const QRect sourceBefore = Files(w.get(), 0)->geometry();
+    const QRect targetBefore = Files(w.get(), 1)->geometry();
+    const QPoint exitBefore = Button(w.get(), "exitButton")->pos();
+    w->resize(smallest + QSize(400, 300));
+    QTRY_COMPARE(w->size(), smallest + QSize(400, 300));
+    QCOMPARE(Files(w.get(), 0)->width(), sourceBefore.width() + 200);
+    QCOMPARE(Files(w.get(), 0)->height(), sourceBefore.height() + 300);
+    QCOMPARE(Files(w.get(), 1)->x(), targetBefore.x() + 200);
+    QCOMPARE(Files(w.get(), 1)->height(), targetBefore.height() + 300);
+    QCOMPARE(Button(w.get(), "exitButton")->pos(), exitBefore + QPoint(400, 300));
+    Snapshot(w.get(), "main-window-large.png");
+    QCOMPARE(Settings().mainWindowWidth, smallest.width() + 400);
+    QCOMPARE(Settings().mainWindowHeight, smallest.height() + 300);
+    w.reset();
+    // The next window opens at the remembered size; smaller than the smallest is not allowed.
+    auto again = OpenWindow();
+    QCOMPARE(again->size(), smallest + QSize(400, 300));
+    again->resize(smallest - QSize(100, 100));
+    QCOMPARE(again->size(), smallest);
   }
 
   void keyTableSelectsAllAndSwitchesPanes() {

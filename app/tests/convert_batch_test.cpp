@@ -3,6 +3,7 @@
 // with mpg123 and by their frame headers and tags.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cmath>
@@ -151,6 +152,31 @@ Id3v1Tag LastBlock(const std::filesystem::path& path) {
   if (b.size() >= 128) std::memcpy(&tag, b.data() + b.size() - 128, 128);
   return tag;
 }
+
+// The encoder library as it behaves when the target drive fills up during a job: the job
+// runs on the real library (so a partial MP3 is on disk), but the first job's status
+// reports it stopped before its end (-512), as the library does when a write fails.
+struct FullDriveEncoder : EncoderLibrary {
+  explicit FullDriveEncoder(EncoderLibrary& real) : real_(real) {}
+  int job = 0;
+  std::optional<int32_t> GetWaveInfo(const QString& s, WaveFormatInfo* i) override {
+    return real_.GetWaveInfo(s, i);
+  }
+  std::optional<int32_t> MP3InitStream(const QString& s, const QString& t,
+                                       Mp3EncodeParams* p) override {
+    ++job;
+    return real_.MP3InitStream(s, t, p);
+  }
+  std::optional<int32_t> StartEncoding() override { return real_.StartEncoding(); }
+  std::optional<int32_t> GetEncodeStatus() override {
+    const std::optional<int32_t> status = real_.GetEncodeStatus();
+    return job == 1 ? std::optional<int32_t>(MP3_ENCODE_STATUS_NOT_RUNNING) : status;
+  }
+  std::optional<int32_t> MP3DeInitStream() override { return real_.MP3DeInitStream(); }
+
+ private:
+  EncoderLibrary& real_;
+};
 
 }  // namespace
 
@@ -409,6 +435,24 @@ class ConvertBatchTest : public QObject {
                             "Please check this file or the media.\nThe encoding process will be "
                             "halted and the file will be skipped!"));
     QCOMPARE(FirstFrame(dst_ / "b.mp3").kbps, 80);
+    QCOMPARE(Mp3Count(), 1);
+  }
+
+  void jobEndingIncompleteRemovesTheTargetAndTheRunGoesOn() {
+    const auto a = Wav("first.wav", 22050, 2, 3.0);
+    const auto b = Wav("second.wav", 22050, 2, 0.5);
+    window_.selected = {Str(a), Str(b)};
+    FullDriveEncoder full(encoder_);
+
+    BatchConversion({&window_, &dialogs_, &progress_, &choices_, &full}).Run();
+
+    const QString first = Str(dst_) + QStringLiteral("/first.mp3");
+    QVERIFY2(!QFileInfo::exists(first), "a cut-short MP3 must not stay behind");
+    QCOMPARE(dialogs_.messages,
+             QStringList{LoadText(25027) + u'\n' + LoadText(25042) + u'\n' + first});
+    QVERIFY(dialogs_.messages.first().contains(QStringLiteral("could not be written completely")));
+    QCOMPARE(full.job, 2);
+    QCOMPARE(FirstFrame(dst_ / "second.mp3").kbps, 80);
     QCOMPARE(Mp3Count(), 1);
   }
 

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include "gui/frame/theme.h"
+
 #include <testsupport/signals.h>
 #include <testsupport/tempdir.h>
 #include <testsupport/wav.h>
@@ -75,6 +77,7 @@ class ConvertRunWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
+    ApplyDarkTheme();
     // OK in the quality dialog saves the settings: keep them in a folder of the test.
     config_ = std::make_unique<testsupport::TempDir>();
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_->path().string()));
@@ -100,7 +103,7 @@ class ConvertRunWindowTest : public QObject {
     quality.show();
     quality.stereoModeList->setCurrentIndex(1);
     quality.maxBitRateList->setCurrentIndex(10);
-    Snapshot(&quality, "QualityDialog.png");
+    Snapshot(&quality, "quality-dialog.png");
     quality.onOk();
 
     TagEditorDialog tags;
@@ -109,7 +112,7 @@ class ConvertRunWindowTest : public QObject {
     tags.artistEdit->setText(QStringLiteral("The Velmora Quartet"));
     tags.yearEdit->setText(QStringLiteral("2026"));
     tags.genreList->setCurrentIndex(32);
-    Snapshot(&tags, "TagEditorDialog.png");
+    Snapshot(&tags, "tag-editor-dialog.png");
     tags.onOk();
 
     PlainWindow window;
@@ -129,7 +132,7 @@ class ConvertRunWindowTest : public QObject {
       seenElapsed = progress.elapsedLabel->text();
       seenRemaining = progress.remainingLabel->text();
       seenBar = progress.progressBar->value();
-      Snapshot(&progress, "ConversionProgressDialog.png");
+      Snapshot(&progress, "conversion-progress-dialog.png");
     };
 
     BatchConversion run({&window, &dialogs, &progress, &choices, &encoder});

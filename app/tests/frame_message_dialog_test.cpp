@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
+#include <QMessageBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -45,6 +47,26 @@ int16_t ShowAndAct(const QString& text, int style, std::function<void(MessageDia
   return ShowMessage(text, style, QStringLiteral("Title"));
 }
 
+}  // namespace
+
+#include "gui/frame/theme.h"
+
+namespace {
+
+// Saves a picture of `window` when VELMORA_SCREENSHOT_DIR is set (a run under Xvfb).
+void SaveScreenshot(QWidget* window, const char* name) {
+  const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  QTest::qWait(300);
+  window->grab().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
+}
+
+// True when the widget's window background and its lists' base are dark.
+bool LooksDark(const QWidget* w) {
+  return w->palette().color(QPalette::Window).lightness() < 80 &&
+         w->palette().color(QPalette::Base).lightness() < 80 &&
+         w->palette().color(QPalette::WindowText).lightness() > 160;
+}
 }  // namespace
 
 class MessageBoxTest : public QObject {
@@ -120,6 +142,22 @@ class MessageBoxTest : public QObject {
                &seen);
     QCOMPARE(seen.message, QStringLiteral("first line\nsecond line\n"));
     QCOMPARE(seen.title, QStringLiteral("Title"));
+  }
+
+  void messageBoxAndStandardBoxLookDark() {
+    ApplyDarkTheme();
+    MessageDialog box;
+    box.prepare(QStringLiteral("Do you want to exit?"), kStyleYesNo, LoadText(0));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(LooksDark(&box));
+    SaveScreenshot(&box, "message-box.png");
+    box.hide();
+    QMessageBox standard(QMessageBox::Information, LoadText(0), QStringLiteral("Standard box"));
+    standard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&standard));
+    QVERIFY(LooksDark(&standard));
+    SaveScreenshot(&standard, "standard-box.png");
   }
 
   void buttonTooltipsComeFromTheTable() {

@@ -1,5 +1,7 @@
 #include "core/browser/file_operation.h"
 
+#include "core/browser/trash.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,11 +130,18 @@ class Operation {
 
   // Copies or moves `source` to the path `target` (file or folder).
   void Transfer(const QString& source, QString target) {
+    if (ResolveTarget(source, target)) TransferResolved(source, target);
+  }
+
+  // Settles where `source` goes before anything is written: the same path gets a free
+  // name (a copy) or fails (a move); an existing target is renamed around or replaced
+  // after the question. False when the item is skipped.
+  bool ResolveTarget(const QString& source, QString& target) {
     const QFileInfo from(source);
     if (QFileInfo(target).absoluteFilePath() == from.absoluteFilePath()) {
       if (op_ == kFoMove) {
         Fail(QString("Cannot move %1: the source and destination are the same.").arg(from.fileName()));
-        return;
+        return false;
       }
       target = FreeNameBeside(target);
     } else if (Exists(target) && !(from.isDir() && QFileInfo(target).isDir())) {
@@ -140,9 +149,14 @@ class Operation {
         target = FreeNameBeside(target);
       } else if (!Confirm(QString("The destination already contains a file named \"%1\".\n"
                                   "Do you want to replace it?").arg(QFileInfo(target).fileName()))) {
-        return;
+        return false;
       }
     }
+    return true;
+  }
+
+  void TransferResolved(const QString& source, const QString& target) {
+    const QFileInfo from(source);
     if (from.isDir() && !from.isSymLink()) {
       TransferFolder(source, target);
       return;
@@ -180,14 +194,30 @@ class Operation {
 
   void Delete(const QString& path, bool toTrash) {
     const QFileInfo info(path);
-    bool ok;
     if (toTrash) {
-      ok = QFile::moveToTrash(path);
-    } else if (info.isDir() && !info.isSymLink()) {
-      ok = QDir(path).removeRecursively();
-    } else {
-      ok = QFile::remove(path);
+      QString why;
+      if (MoveToTrash(path, &why)) return;
+      if (EnsureTrash()) {
+        Fail(QString("Cannot move %1 to the trash: %2").arg(path, why));
+        return;
+      }
+      // No trash can be made: deleting for good is asked every time, whatever the
+      // confirmation settings say, since nothing could bring the file back.
+      if (!permanentYesToAll_) {
+        const FileOperationDialogs::Answer answer = dialogs_.Confirm(
+            title_, QString("The trash cannot be used (%1).\nDo you want to delete \"%2\" "
+                            "permanently?").arg(why, info.fileName()));
+        if (answer == FileOperationDialogs::Answer::YesToAll) permanentYesToAll_ = true;
+        if (answer == FileOperationDialogs::Answer::Cancel) cancelled = true;
+        if (answer != FileOperationDialogs::Answer::Yes &&
+            answer != FileOperationDialogs::Answer::YesToAll) {
+          aborted = true;
+          return;
+        }
+      }
     }
+    const bool ok = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively()
+                                                       : QFile::remove(path);
     if (!ok) Fail(QString("Cannot delete %1.").arg(path));
   }
 
@@ -214,6 +244,7 @@ class Operation {
   QString title_;
   FileOperationDialogs& dialogs_;
   bool yesToAll_ = false;
+  bool permanentYesToAll_ = false;
 };
 
 }  // namespace
@@ -296,12 +327,30 @@ bool FileOperation::Run(int operation) {
   const int total = static_cast<int>(items.size());
   for (int n = 0; n < total && !run.cancelled; ++n) {
     const Item& item = items[n];
-    if (!(flags & kFofSilent) &&
-        !dialogs.Progress(progressTitle(operation), n, total, QFileInfo(item.path).fileName())) {
+    const QString name = QFileInfo(item.path).fileName();
+    QString target;
+    if (operation == kFoCopy || operation == kFoMove) {
+      if (!folder.isEmpty()) {
+        target = QDir(folder).filePath(name);
+      } else {
+        const QString dest = destinations_.value(item.entry, destinations_.back());
+        target = QFileInfo(dest).isDir() ? QDir(dest).filePath(name) : dest;
+      }
+      // A folder copied or moved into itself (or below itself) would recurse without
+      // end; refused at once, as file managers do.
+      if (IsInsideFolder(item.path, QFileInfo(target).absolutePath())) {
+        run.Fail(QString("Cannot %1 %2: the destination folder is inside the source folder.")
+                     .arg(operation == kFoMove ? "move" : "copy", item.path));
+        continue;
+      }
+      // A question about an existing target comes before the progress of this item, so
+      // the progress window never stands over it.
+      if (!run.ResolveTarget(item.path, target)) continue;
+    }
+    if (!(flags & kFofSilent) && !dialogs.Progress(progressTitle(operation), n, total, name)) {
       run.aborted = run.cancelled = true;
       break;
     }
-    const QString name = QFileInfo(item.path).fileName();
     switch (operation) {
       case kFoDelete:
         run.Delete(item.path, flags & kFofAllowUndo);
@@ -309,23 +358,8 @@ bool FileOperation::Run(int operation) {
       case kFoRename:
         run.Rename(item.path, destinations_.value(item.entry, destinations_.back()));
         break;
-      default: {
-        QString target;
-        if (!folder.isEmpty()) {
-          target = QDir(folder).filePath(name);
-        } else {
-          const QString dest = destinations_.value(item.entry, destinations_.back());
-          target = QFileInfo(dest).isDir() ? QDir(dest).filePath(name) : dest;
-        }
-        // A folder copied or moved into itself (or below itself) would recurse without
-        // end; refused at once, as file managers do.
-        if (IsInsideFolder(item.path, QFileInfo(target).absolutePath())) {
-          run.Fail(QString("Cannot %1 %2: the destination folder is inside the source folder.")
-                       .arg(operation == kFoMove ? "move" : "copy", item.path));
-          continue;
-        }
-        run.Transfer(item.path, target);
-      }
+      default:
+        run.TransferResolved(item.path, target);
     }
   }
   if (!(flags & kFofSilent)) dialogs.ProgressDone();

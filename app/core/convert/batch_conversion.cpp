@@ -245,7 +245,7 @@ BatchConversion::FileOutcome BatchConversion::ConvertOne(int k) {
 
   if (LogMode()) ports_.dialogs->ShowParameters(ParameterListing());
 
-  PollUntilDone(fileBytes);
+  const int32_t finalStatus = PollUntilDone(fileBytes);
 
   window.ProcessEvents();
   const int32_t releaseResult = encoder.MP3DeInitStream().value_or(1);
@@ -261,12 +261,24 @@ BatchConversion::FileOutcome BatchConversion::ConvertOne(int k) {
     progress.SetCancelled(false);
     return FileOutcome::EndRun;
   }
+  if (finalStatus == kStatusNotRunning) {
+    // The job stopped before its end (a write failed, the drive is full): what reached the
+    // target is a cut-short MP3 that would look finished. It goes, the user is told which
+    // file failed, and the run goes on with the next file.
+    const bool removed = !QFileInfo::exists(target) || QFile::remove(target);
+    WriteLog(kSection, QStringLiteral("Convert result: not complete, target removed:") +
+                           BoolText(removed) + QLatin1Char(' ') + target);
+    ports_.dialogs->ShowMessage(LoadText(25027) + QLatin1Char('\n') + LoadText(25042) +
+                                    QLatin1Char('\n') + target,
+                                kStyleOk);
+    return FileOutcome::Next;
+  }
   WriteLog(kSection, QStringLiteral("Convert result:0 ") + sourceList_.at(k) +
                          QStringLiteral(" ->") + targetList_.at(k));
   return FileOutcome::Next;
 }
 
-void BatchConversion::PollUntilDone(int64_t fileBytes) {
+int32_t BatchConversion::PollUntilDone(int64_t fileBytes) {
   ProgressView& progress = *ports_.progress;
   QElapsedTimer clock;
   clock.start();
@@ -277,11 +289,11 @@ void BatchConversion::PollUntilDone(int64_t fileBytes) {
     status = ports_.encoder->GetEncodeStatus().value_or(status);
     if (status == kStatusFinished) {
       WriteLog(kSection, QStringLiteral("Encoding succesfully complete"));
-      return;
+      return status;
     }
     if (status == kStatusNotRunning) {
       WriteLog(kSection, QStringLiteral("Encoding not succesfully complete"));
-      return;
+      return status;
     }
     const int64_t elapsed = clock.elapsed();
     if (elapsed > nextUpdate) {
@@ -299,6 +311,7 @@ void BatchConversion::PollUntilDone(int64_t fileBytes) {
     }
     if (!progress.Cancelled()) std::this_thread::sleep_for(kPollInterval);
   } while (!progress.Cancelled());
+  return status;
 }
 
 void BatchConversion::EndRun() {

@@ -47,7 +47,8 @@ class BatchConversion {
 
   void GatherFiles();
   FileOutcome ConvertOne(int k);
-  void PollUntilDone(int64_t fileBytes);
+  // Polls the job until it ends or the user cancels; the last status.
+  int32_t PollUntilDone(int64_t fileBytes);
   void EndRun();
   QString ParameterListing() const;
 

@@ -205,6 +205,8 @@ void LoadSettings(QSettings& store, AppSettings& s) {
   LoadKeys(store, s.quality, kQualityNumbers);
   LoadKeys(store, s.quality, kQualityFlags);
   s.autoplay = ReadNumber<int16_t>(store, "Autoplay", "0") != 0;
+  s.mainWindowWidth = ReadNumber<int16_t>(store, "MainWindowWidth", "0");
+  s.mainWindowHeight = ReadNumber<int16_t>(store, "MainWindowHeight", "0");
 }
 
 void SaveSettings(QSettings& store, const AppSettings& s) {
@@ -228,6 +230,8 @@ void SaveSettings(QSettings& store, const AppSettings& s) {
   put("sLastSourceDrive", AddBackslash(s.lastSourceDrive));
   SaveKeys(store, s.quality, kQualityNumbers);
   SaveKeys(store, s.quality, kQualityFlags);
+  put("MainWindowWidth", number(s.mainWindowWidth));
+  put("MainWindowHeight", number(s.mainWindowHeight));
 }
 
 }  // namespace velmora

@@ -49,6 +49,8 @@ struct AppSettings {
   QString lastTargetDrive;        // sLastDestinationDrive
   bool showStartAssistant = true; // ShowStartAssistant
   bool autoplay = false;          // Autoplay
+  int mainWindowWidth = 0;        // MainWindowWidth (0: the smallest size)
+  int mainWindowHeight = 0;       // MainWindowHeight
   // Kept so the stored layout stays unchanged; nothing acts on them.
   int16_t autoSaveLog = 1;
   int16_t askTrackInfo = 0;

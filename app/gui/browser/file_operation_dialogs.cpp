@@ -11,6 +11,9 @@ QtFileOperationDialogs::~QtFileOperationDialogs() = default;
 
 FileOperationDialogs::Answer QtFileOperationDialogs::Confirm(const QString& title,
                                                              const QString& question) {
+  // The progress window of an earlier item goes first: as a window-modal dialog it would
+  // stand over the question and take its clicks and keys. The next item opens a new one.
+  dialog_.reset();
   QMessageBox box(QMessageBox::Question, title, question,
                   QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
                   parent_);

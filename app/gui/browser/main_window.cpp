@@ -28,12 +28,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QResizeEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace velmora {
 namespace {
@@ -43,9 +48,13 @@ constexpr int kMargin = 6;  // 90 twips
 constexpr int kOemKey5[2] = {Qt::Key_Backslash, Qt::Key_AsciiCircum};
 const char* const kPaneNames[2] = {"source", "target"};
 
+// The lists in the dark look; the keyboard focus has an amber frame, the active file list
+// (the one Tag, Delete and Ctrl+A act on) a teal one.
 const QString kListStyle = QStringLiteral(
     "QListWidget, QComboBox { background: #0d1424; color: #e8eef5; border: 1px solid #34506e;"
     " selection-background-color: #1f8a94; }"
+    "QListWidget[active=\"true\"] { border: 2px solid #1f8a94; }"
+    "QListWidget:focus, QComboBox:focus { border: 2px solid #f2a93b; }"
     "QComboBox QAbstractItemView { background: #0d1424; color: #e8eef5; }");
 
 }  // namespace
@@ -71,10 +80,17 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   rescanTimer_.setInterval(1000);
   connect(&rescanTimer_, &QTimer::timeout, this, &MainWindow::rescanTick);
 
+  // Today's size is the smallest; the window grows (panes and lists with it) and is
+  // remembered at the end.
+  baseSize_ = QSize(size.width() + kMargin, size.height() + kMargin);
+  setMinimumSize(baseSize_);
+  resize(baseSize_);
   layoutControls();
-  setFixedSize(size.width() + kMargin, size.height() + kMargin);
   PaintBackground(this);
   AdjustForLargeFonts(this);
+  const AppSettings& stored = Settings();
+  if (stored.mainWindowWidth > 0 && stored.mainWindowHeight > 0)
+    resize(QSize(stored.mainWindowWidth, stored.mainWindowHeight).expandedTo(minimumSize()));
   CenterForm(this);
   setWindowTitle(LoadText(0));
   setWindowIcon(QIcon(ProgramIcon(64)));
@@ -82,6 +98,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   logo_->setPixmap(Picture(QStringLiteral("LOGO_MAINSCREEN")));
 
   restoreFolders();
+  setTabOrderOfControls();
+  markActivePane();
   SetPaneFolderProvider([this] {
     return PaneFolders{panes_[0].folder(), panes_[1].folder(), panes_[0].drive(), panes_[1].drive()};
   });
@@ -128,6 +146,11 @@ void MainWindow::buildPanes() {
     captions_[i] = new QLabel(this);
     captions_[i]->setObjectName(name + QStringLiteral("Caption"));
     captions_[i]->setStyleSheet(QStringLiteral("color: #f2a93b; font-weight: bold;"));
+    pathLabels_[i] = new QLabel(this);
+    pathLabels_[i]->setObjectName(name + QStringLiteral("PathLabel"));
+    pathLabels_[i]->setStyleSheet(QStringLiteral("color: #b8c4d6;"));
+    pathLabels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    driveLists_[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   }
   fileLists_[1]->setAcceptDrops(true);
   static_cast<PaneList*>(fileLists_[1])->onDrop = [this](const QStringList& paths) {
@@ -208,8 +231,15 @@ void MainWindow::restoreFolders() {
   const AppSettings& settings = Settings();
   const QStringList drives = ListDrives();
   for (int i = 0; i < 2; ++i) {
-    for (const QString& entry : drives)
-      if (!entry.isEmpty()) driveLists_[i]->addItem(entry);
+    int widest = 0;
+    for (const QString& entry : drives) {
+      if (entry.isEmpty()) continue;
+      driveLists_[i]->addItem(entry);
+      widest = std::max(widest, driveLists_[i]->fontMetrics().horizontalAdvance(
+                                    QString(entry).replace(u'\t', QStringLiteral("        "))));
+    }
+    // The drop-down is as wide as its longest entry, whatever the box's own width.
+    driveLists_[i]->view()->setMinimumWidth(widest + 48);
     const QString drive = i == 0 ? settings.lastSourceDrive : settings.lastTargetDrive;
     const int at = drive.isEmpty() ? -1 : driveLists_[i]->findText(drive, Qt::MatchStartsWith);
     driveLists_[i]->setCurrentIndex(at >= 0 ? at : 0);
@@ -219,10 +249,6 @@ void MainWindow::restoreFolders() {
   }
   WriteLog(QStringLiteral("Init_Hauptform"), QStringLiteral("vor Stopfile"));
   onFileListPressed(kSourcePane, Qt::LeftButton);
-  listTop_[0] = fileLists_[0]->y();
-  listHeight_[0] = fileLists_[0]->height();
-  listTop_[1] = driveLists_[0]->y();
-  listHeight_[1] = fileLists_[0]->y() + fileLists_[0]->height() - driveLists_[0]->y();
   if (ProgramMasterVolume()) volumeSlider_->setValue(static_cast<int32_t>(ProgramMasterVolume()->volume()));
   stop();
   onFileListPressed(kSourcePane, Qt::LeftButton);
@@ -255,28 +281,84 @@ void MainWindow::showPlayPictures(bool playingNow) {
 }
 
 void MainWindow::layoutControls() {
+  // At the smallest size every control has its fixed place; a larger window widens the
+  // panes, lengthens the file lists and moves the bottom strip and the top-right buttons.
+  const int dx = std::max(0, width() - baseSize_.width());
+  const int dy = std::max(0, height() - baseSize_.height());
+  const QSize pictureSize = size() - QSize(kMargin, kMargin);
+  background_->setGeometry(QRect(QPoint(0, 0), pictureSize));
+  background_->setPixmap(dx == 0 && dy == 0 ? Picture(QStringLiteral("MAIN_BACKGROUND"))
+                                            : MainBackgroundPicture(pictureSize));
   logo_->setGeometry(14, 8, 240, 64);
-  const int paneX[2] = {24, 428};
+  const int paneWidth = 348 + dx / 2;
+  const int paneX[2] = {24, 428 + dx / 2};
   for (int i = 0; i < 2; ++i) {
-    driveLists_[i]->setGeometry(paneX[i], 110, 348, 24);
-    folderLists_[i]->setGeometry(paneX[i], 140, 348, 120);
-    fileLists_[i]->setGeometry(paneX[i], 268, 348, 192);
-    captions_[i]->setGeometry(paneX[i], 86, 348, 20);
+    driveLists_[i]->setGeometry(paneX[i], 110, paneWidth, 24);
+    folderLists_[i]->setGeometry(paneX[i], 140, paneWidth, 120);
+    fileLists_[i]->setGeometry(paneX[i], 268, paneWidth, 192 + dy);
+    captions_[i]->setGeometry(paneX[i], 86, 120, 20);
+    pathLabels_[i]->setGeometry(paneX[i] + 120, 86, paneWidth - 120, 20);
+    showPanePath(i);
   }
+  // The source file list in the folder view, and in the search view (from the drive list
+  // down, over the drive and folder lists).
+  listTop_[0] = 268;
+  listHeight_[0] = 192 + dy;
+  listTop_[1] = 110;
+  listHeight_[1] = 268 + 192 + dy - 110;
+  if (sourceView_ == SourceView::SearchResults) setSearchGeometry(true);
   // Conversion commands top right, playback and the rest in the bottom strip.
   const std::array<GraphicButton*, 4> conversion{qualityButton_, convertButton_, propertiesButton_,
                                                  tagButton_};
-  for (int i = 0; i < 4; ++i) conversion[i]->move(560 + i * 56, 20);
-  playButton_->move(24, 495);
-  stopButton_->move(70, 495);
-  positionSlider_->move(124, 506);
-  positionLabel_->setGeometry(332, 504, 60, 22);
-  volumeSlider_->move(400, 506);
-  searchButton_->move(602, 495);
-  switchViewButton_->move(648, 495);
-  deleteButton_->move(694, 495);
-  helpButton_->move(500, 20);
-  exitButton_->move(746, 495);
+  for (int i = 0; i < 4; ++i) conversion[i]->move(560 + dx + i * 56, 20);
+  helpButton_->move(500 + dx, 20);
+  playButton_->move(24, 495 + dy);
+  stopButton_->move(70, 495 + dy);
+  positionSlider_->move(124, 506 + dy);
+  positionLabel_->setGeometry(332, 504 + dy, 60, 22);
+  volumeSlider_->move(400, 506 + dy);
+  searchButton_->move(602 + dx, 495 + dy);
+  switchViewButton_->move(648 + dx, 495 + dy);
+  deleteButton_->move(694 + dx, 495 + dy);
+  exitButton_->move(746 + dx, 495 + dy);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (baseSize_.isEmpty()) return;
+  layoutControls();
+  if (isVisible() && !isMaximized() && !isFullScreen()) {
+    Settings().mainWindowWidth = width();
+    Settings().mainWindowHeight = height();
+  }
+}
+
+void MainWindow::showPanePath(int index) {
+  QLabel* label = pathLabels_[index];
+  const QString path = panes_[index].folder();
+  label->setToolTip(path);
+  label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->width()));
+}
+
+void MainWindow::setTabOrderOfControls() {
+  // Source pane, target pane, the conversion commands, then the bottom strip, left to right.
+  QList<QWidget*> order;
+  for (int i = 0; i < 2; ++i) order << driveLists_[i] << folderLists_[i] << fileLists_[i];
+  order << helpButton_ << qualityButton_ << convertButton_ << propertiesButton_ << tagButton_
+        << playButton_ << stopButton_ << searchButton_ << switchViewButton_ << deleteButton_
+        << exitButton_;
+  for (int i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void MainWindow::markActivePane() {
+  for (int i = 0; i < 2; ++i) {
+    const bool active = i == activePane_;
+    if (fileLists_[i]->property("active").toBool() == active && fileLists_[i]->property("active").isValid())
+      continue;
+    fileLists_[i]->setProperty("active", active);
+    fileLists_[i]->style()->unpolish(fileLists_[i]);
+    fileLists_[i]->style()->polish(fileLists_[i]);
+  }
 }
 
 void MainWindow::applyTexts() {
@@ -309,7 +391,6 @@ void MainWindow::applyTexts() {
 QualityDialog* MainWindow::qualityDialog() {
   if (!quality_) {
     quality_ = new QualityDialog(this);
-    connect(quality_, &QualityDialog::helpRequested, this, [] { ShowHelp(); });
   }
   return quality_;
 }
@@ -317,7 +398,6 @@ QualityDialog* MainWindow::qualityDialog() {
 TagEditorDialog* MainWindow::tagEditor() {
   if (!tags_) {
     tags_ = new TagEditorDialog(this);
-    connect(tags_, &TagEditorDialog::helpRequested, this, [] { ShowHelp(); });
   }
   return tags_;
 }

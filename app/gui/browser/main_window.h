@@ -95,6 +95,7 @@ class MainWindow : public QWidget, private PaneCommandsWindow {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // PaneCommandsWindow
@@ -112,6 +113,10 @@ class MainWindow : public QWidget, private PaneCommandsWindow {
   void layoutControls();
   void applyTexts();
   void restoreFolders();
+  void setTabOrderOfControls();
+  // Marks the active file list (Tag, Delete and Ctrl+A act on it).
+  void markActivePane();
+  void showPanePath(int index);
 
   GraphicButton* makeButton(const char* name, const char* icon);
   void showPlayPictures(bool playingNow);
@@ -149,6 +154,8 @@ class MainWindow : public QWidget, private PaneCommandsWindow {
   std::array<QListWidget*, 2> folderLists_{};
   std::array<QListWidget*, 2> fileLists_{};
   std::array<QLabel*, 2> captions_{};
+  std::array<QLabel*, 2> pathLabels_{};
+  QSize baseSize_;
   GraphicButton* qualityButton_ = nullptr;
   GraphicButton* convertButton_ = nullptr;
   GraphicButton* propertiesButton_ = nullptr;

@@ -116,6 +116,10 @@ void MainWindow::onFileListPressed(int index, Qt::MouseButton button, const QPoi
   list->setToolTip(sel.size() == 1 ? sel.first()->text() : LoadText(25412 + index));
   if (list->count() > 0) panes_[index].setSavedRow(list->currentRow());
   activePane_ = index;
+  // The pane the user chose is also the one a pending rescan returns to; otherwise the
+  // pane remembered when a dialog took the focus would win over this press.
+  rememberedPane_ = index;
+  markActivePane();
   WriteLog(QStringLiteral("FileBox_MouseDown"), QStringLiteral("Catch path :") + panes_[0].folder() +
                                                     QStringLiteral(" <-> ") + panes_[1].folder());
   commands_->captureFolders(panes_[0].folder(), panes_[1].folder());
@@ -190,6 +194,7 @@ bool MainWindow::showFolder(int index, const QString& rawFolder) {
   WriteLog(QStringLiteral("Diroctory_Change"), QStringLiteral("Path = ") + folder);
   folderLists_[index]->clear();
   folderLists_[index]->addItems(panes_[index].subfolders());
+  showPanePath(index);
   selectDriveOf(index, folder);
   if (index == kSourcePane && sourceView_ == SourceView::SearchResults) {
     // A folder change in the source pane leaves the search view.
@@ -266,6 +271,7 @@ void MainWindow::rescanTick() {
   if (!rescanPending_) return;
   LockUpdates(this, true);
   activePane_ = rememberedPane_;
+  markActivePane();
   refreshFiles(kTargetPane);
   refreshFiles(kSourcePane);
   refreshFiles(rememberedPane_);

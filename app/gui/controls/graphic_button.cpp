@@ -1,6 +1,7 @@
 #include "gui/controls/graphic_button.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,7 +9,9 @@ namespace velmora {
 
 GraphicButton::GraphicButton(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_Hover);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab (a click leaves the focus where it was, so the lists keep their keys);
+  // Space or Enter presses the focused button.
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void GraphicButton::setNormalPixmap(const QPixmap& picture) {
@@ -70,6 +73,34 @@ void GraphicButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::white);
     painter.drawText(rect(), Qt::AlignCenter, text_);
   }
+  if (hasFocus()) {
+    // The keyboard focus mark: an amber ring inside the button's edge.
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xf2, 0xa9, 0x3b), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+  }
+}
+
+void GraphicButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier) {
+    click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void GraphicButton::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void GraphicButton::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void GraphicButton::enterEvent(QEnterEvent*) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "gui/frame/help.h"
 #include "gui/frame/window_layout.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
@@ -51,8 +52,10 @@ QualityDialog::QualityDialog(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("QualityDialog"));
   setModal(true);
   auto* background = new QLabel(this);
-  background->setGeometry(QRect(QPoint(0, 0), kPictureSize));
-  background->setPixmap(DialogBackground(kPictureSize, kWindowColour));
+  // The picture covers the border too, so no strip of the window's own colour shows.
+  const QSize windowSize = kPictureSize + QSize(kBorderPixels, kBorderPixels);
+  background->setGeometry(QRect(QPoint(0, 0), windowSize));
+  background->setPixmap(DialogBackground(windowSize, kWindowColour));
 
   QComboBox** lists[5] = {&stereoModeList, &minBitRateList, &maxBitRateList, &qualityList,
                           &vbrQualityList};
@@ -212,7 +215,10 @@ void QualityDialog::onCancel() {
   leave();
 }
 
-void QualityDialog::onHelp() { emit helpRequested(); }
+void QualityDialog::onHelp() {
+  emit helpRequested();
+  ShowHelp();
+}
 
 void QualityDialog::leave() {
   hide();

@@ -163,20 +163,23 @@ QPixmap MessageBackground(qreal dpr) {
   return pixmap;
 }
 
-QPixmap MainBackground(qreal dpr) {
-  const int w = 800, h = 560;
+QPixmap MainBackground(QSize size, qreal dpr) {
+  const int w = size.width(), h = size.height();
   QPixmap pixmap = Canvas(w, h, dpr);
   QPainter p(&pixmap);
   FillBackground(p, QRectF(0, 0, w, h), true);
   p.setRenderHint(QPainter::Antialiasing);
-  // Two pane frames and the control strip.
+  // Two pane frames and the control strip; at 800 x 560 the panes are 372 wide.
+  const qreal paneWidth = (w - 56) / 2.0;
   p.setPen(QPen(QColor(0x2f, 0x4a, 0x66), 1.5));
   p.setBrush(QColor(0x14, 0x1c, 0x32, 200));
-  p.drawRoundedRect(QRectF(12, 78, 372, 392), 8, 8);
-  p.drawRoundedRect(QRectF(416, 78, 372, 392), 8, 8);
-  p.drawRoundedRect(QRectF(12, 482, 776, 66), 8, 8);
+  p.drawRoundedRect(QRectF(12, 78, paneWidth, h - 168), 8, 8);
+  p.drawRoundedRect(QRectF(w / 2.0 + 16, 78, paneWidth, h - 168), 8, 8);
+  p.drawRoundedRect(QRectF(12, h - 78, w - 24, 66), 8, 8);
   return pixmap;
 }
+
+QPixmap MainBackground(qreal dpr) { return MainBackground(QSize(800, 560), dpr); }
 
 QPixmap SliderTrack(qreal dpr) {
   const int w = 200, h = 18;
@@ -319,6 +322,8 @@ void PaintBackground(QWidget* w) {
   w->setPalette(palette);
   w->setAutoFillBackground(true);
 }
+
+QPixmap MainBackgroundPicture(QSize size, qreal dpr) { return MainBackground(size, Ratio(dpr)); }
 
 QPixmap Picture(const QString& name, qreal dpr) {
   const qreal ratio = Ratio(dpr);

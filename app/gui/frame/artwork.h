@@ -14,6 +14,8 @@ namespace velmora {
 // QUALITY CONVERT PROPERTIES TAG CANCEL and STATE one of NORMAL OVER PUSHED.
 // An unknown name gives a null pixmap. `dpr` 0 means the primary screen's ratio.
 QPixmap Picture(const QString& name, qreal dpr = 0);
+// The main window's background ("MAIN_BACKGROUND") drawn for a window of another size.
+QPixmap MainBackgroundPicture(QSize size, qreal dpr = 0);
 
 // The three looks of a button icon, for GraphicButton::setBmp*.
 struct ButtonPictures {

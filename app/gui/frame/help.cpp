@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QIcon>
 #include <QPointer>
 #include <QTextBrowser>
@@ -32,6 +33,9 @@ void ShowHelp() {
     ShowMessage(LoadText(106) + u'\n' + LoadText(0) + LoadText(107), kStyleOkOnly, LoadText(0));
     return;
   }
+  // Over a modal dialog (the quality dialog, the tag editor) the help window belongs to
+  // that dialog: a window outside it would be blocked by its modality and take no input.
+  QWidget* modal = QApplication::activeModalWidget();
   if (!helpWindow) {
     helpWindow = new QTextBrowser;
     helpWindow->setObjectName(QStringLiteral("helpWindow"));
@@ -40,6 +44,7 @@ void ShowHelp() {
     helpWindow->setWindowIcon(QIcon(ProgramIcon(64)));
     helpWindow->resize(640, 560);
   }
+  if (helpWindow->parentWidget() != modal) helpWindow->setParent(modal, Qt::Window);
   helpWindow->setWindowTitle(LoadText(0) + QStringLiteral(" - Help"));
   helpWindow->setSearchPaths({ProgramFolder()});
   helpWindow->setHtml(QString::fromUtf8(file.readAll()));

@@ -3,6 +3,7 @@
 #include "gui/frame/artwork.h"
 #include "gui/frame/message_dialog.h"
 #include "gui/frame/startup.h"
+#include "gui/frame/theme.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("VELMORA"));
   QApplication::setDesktopFileName(QStringLiteral("velmora-encoder"));
   QApplication::setWindowIcon(QIcon(velmora::ProgramIcon(64)));
+  velmora::ApplyDarkTheme();
   velmora::SetBindFailureHandler(velmora::ShowBindFailure);
   if (velmora::RunStartUp() != velmora::StartupOutcome::MainWindowShown) return 1;
   const int code = app.exec();

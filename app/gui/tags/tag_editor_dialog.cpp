@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include "gui/frame/help.h"
 #include "gui/frame/window_layout.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
@@ -30,8 +31,10 @@ TagEditorDialog::TagEditorDialog(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("TagEditorDialog"));
   setModal(true);
   auto* background = new QLabel(this);
-  background->setGeometry(QRect(QPoint(0, 0), kPictureSize));
-  background->setPixmap(DialogBackground(kPictureSize, kWindowColour));
+  // The picture covers the border too, so no strip of the window's own colour shows.
+  const QSize windowSize = kPictureSize + QSize(kBorderPixels, kBorderPixels);
+  background->setGeometry(QRect(QPoint(0, 0), windowSize));
+  background->setPixmap(DialogBackground(windowSize, kWindowColour));
 
   QLineEdit** boxes[5] = {&titleEdit, &artistEdit, &albumEdit, &yearEdit, &commentEdit};
   for (int i = 0; i < 6; ++i) {
@@ -62,7 +65,7 @@ TagEditorDialog::TagEditorDialog(QWidget* owner) : QDialog(owner) {
   okButton->move(kPictureSize.width() - 24 - okButton->width(), buttonTop);
   connect(okButton, &GraphicButton::clicked, this, &TagEditorDialog::onOk);
   connect(cancelButton, &GraphicButton::clicked, this, &TagEditorDialog::onCancel);
-  connect(helpButton, &GraphicButton::clicked, this, &TagEditorDialog::helpRequested);
+  connect(helpButton, &GraphicButton::clicked, this, &TagEditorDialog::onHelp);
 
   tooltips_ = new ToolTipGroup(this, 200, 200, 200);
 
@@ -124,6 +127,11 @@ void TagEditorDialog::preFill(const QString& fileNameWithExtension) {
 
 void TagEditorDialog::onOk() { hide(); }
 
+void TagEditorDialog::onHelp() {
+  emit helpRequested();
+  ShowHelp();
+}
+
 void TagEditorDialog::onCancel() {
   for (QLineEdit* box : {titleEdit, artistEdit, albumEdit, yearEdit, commentEdit}) box->clear();
   hide();
@@ -134,7 +142,7 @@ void TagEditorDialog::reject() { onCancel(); }
 void TagEditorDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_F1:
-      emit helpRequested();
+      onHelp();
       break;
     case Qt::Key_Escape:
       onCancel();

@@ -34,6 +34,8 @@ class TagEditorDialog : public QDialog {
 
   void onOk();
   void onCancel();
+  // The help button and F1: the help window, over this dialog.
+  void onHelp();
 
   QLabel* captions[6] = {};
   QLineEdit* titleEdit = nullptr;
