@@ -28,7 +28,7 @@
 #include "effects/master_volume.h"
 #include "effects/pitch.h"
 #include "effects/resonator.h"
-#include "effects/spectrum_analyser.h"
+#include "effects/band_spectrum_analyser.h"
 #include "effects/stereo_delay.h"
 #include "effects/stereo_width.h"
 #include "effects/thirty_two_band_equalizer.h"

@@ -6,7 +6,7 @@
 
 #include "core/node.h"
 #include "core/param.h"
-#include "effects/spectral_frame_processor.h"
+#include "effects/fft_frame_processor.h"
 
 namespace fxrack {
 

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "effects/auto_panner.h"
-#include "effects/spectrum_analyser.h"
+#include "effects/band_spectrum_analyser.h"
 #include "effects/thirty_two_band_equalizer.h"
 #include "effects/auto_wah.h"
 #include "effects/compander.h"

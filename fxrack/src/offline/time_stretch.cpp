@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/sample_format.h"
-#include "effects/spectral_frame_processor.h"
+#include "effects/fft_frame_processor.h"
 #include "fileio/open.h"
 #include "offline/file_writer.h"
 #include "offline/polyphase_resampler.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "restoration/spectral_gate.h"
+#include "restoration/frequency_gate.h"
 
 namespace fxrack {
 

@@ -2,7 +2,7 @@
 // frequencies or falling towards the top (`slope` non-zero).
 #pragma once
 
-#include "restoration/spectral_gate.h"
+#include "restoration/frequency_gate.h"
 
 namespace fxrack {
 

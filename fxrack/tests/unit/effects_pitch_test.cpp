@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "effects/pitch.h"
-#include "effects/spectral_frame_processor.h"
+#include "effects/fft_frame_processor.h"
 #include "effects_support.h"
 #include "fxrack.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "effects/fast_fir_filter.h"
-#include "effects/spectrum_analyser.h"
+#include "effects/band_spectrum_analyser.h"
 #include "effects/thirty_two_band_equalizer.h"
 #include "effects_support.h"
 #include "fxrack.h"

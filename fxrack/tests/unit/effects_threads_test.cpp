@@ -11,7 +11,7 @@
 #include "effects/hall.h"
 #include "effects/master_volume.h"
 #include "effects/pitch.h"
-#include "effects/spectrum_analyser.h"
+#include "effects/band_spectrum_analyser.h"
 #include "effects/thirty_two_band_equalizer.h"
 #include "effects_support.h"
 #include "fxrack.h"

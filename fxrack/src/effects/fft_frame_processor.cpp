@@ -1,4 +1,4 @@
-#include "effects/spectral_frame_processor.h"
+#include "effects/fft_frame_processor.h"
 
 #include <fftw3.h>
 

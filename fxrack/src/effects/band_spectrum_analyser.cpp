@@ -1,4 +1,4 @@
-#include "effects/spectrum_analyser.h"
+#include "effects/band_spectrum_analyser.h"
 
 #include <fftw3.h>
 

@@ -1,4 +1,4 @@
-#include "restoration/spectral_gate.h"
+#include "restoration/frequency_gate.h"
 
 #include <cmath>
 #include <mutex>
