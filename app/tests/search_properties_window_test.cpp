@@ -82,7 +82,13 @@ class SearchPropertiesWindowTest : public QObject {
     SetLibraryFolder(QStringLiteral(VELMORA_BUILD_LIB_DIR));
     SetProgramFolder(Q(dir_ / "program") + u'/');
     const fs::path root = dir_ / "music";
-    for (int i = 0; i < 30; ++i) WriteBytes(root / ("f" + std::to_string(i)) / "Live Song.mp3", 100);
+    for (int i = 0; i < 30; ++i) {
+      // The folder name is appended to the path rather than joined as strings first:
+      // GCC 12 at -O3 misreads `"f" + std::to_string(i)` as an overlapping copy.
+      fs::path folder = root / "f";
+      folder += std::to_string(i);
+      WriteBytes(folder / "Live Song.mp3", 100);
+    }
     WriteBytes(root / "Olive.wav", 100);
     drives_ = std::make_unique<FixedDriveInventory>(std::vector<DriveInfo>{
         DriveInfo{Q(root) + u'/', DriveKind::Fixed, QStringLiteral("MUSIC"), {}, {}},
