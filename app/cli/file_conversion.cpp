@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -227,7 +228,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return false;
 }
 
-// Moves the finished MP3 into place by the policy.
+}  // namespace
+
 ReportMessage PlaceTarget(const std::string& staged, const JobMessage& job) {
   ReportMessage done;
   done.kind = ReportKind::Finished;
@@ -265,6 +267,8 @@ ReportMessage PlaceTarget(const std::string& staged, const JobMessage& job) {
   return done;
 }
 
+namespace {
+
 // The ID3v2 tag (and the picture) of the staged MP3, before it is moved into place; the
 // batch conversion has already put the ID3v1 tag at its end.
 std::string WriteTags(const std::string& staged, const Options& options, const ProbeResult& probe,
@@ -274,8 +278,10 @@ std::string WriteTags(const std::string& staged, const Options& options, const P
   if (options.replayGain) {
     double loudness = 0, peak = 0;
     if (!meter.Result(&loudness, &peak)) return "its loudness could not be measured";
-    content.userTexts = {{"REPLAYGAIN_TRACK_GAIN", ReplayGainText(loudness)},
-                         {"REPLAYGAIN_TRACK_PEAK", ReplayPeakText(peak)}};
+    // Silence has no loudness to bring to the reference: it gets no gain.
+    if (std::isfinite(loudness))
+      content.userTexts = {{"REPLAYGAIN_TRACK_GAIN", ReplayGainText(loudness)},
+                           {"REPLAYGAIN_TRACK_PEAK", ReplayPeakText(peak)}};
   }
   if (!options.noCover) {
     if (!options.coverFile.empty()) {
@@ -325,7 +331,8 @@ ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& co
   const TagEntries entries = TagEntriesFor(context.options->tags, probe.tags, job.source);
   const fs::path staged = fs::path(job.stagingFolder) / (StemOf(job.source) + ".mp3");
 
-  LoudnessMeter meter;
+  const bool album = context.options->albumGain;
+  LoudnessMeter meter(album);
   PcmSink measure;
   if (context.options->replayGain)
     measure = [&meter](const int16_t* samples, std::size_t frames, int channels, int rate) {
@@ -373,6 +380,20 @@ ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& co
   if (std::string error = WriteTags(staged.string(), *context.options, probe, entries, meter); !error.empty()) {
     ::unlink(staged.c_str());
     return Finished(job.id, FileOutcome::Failed, error);
+  }
+  if (album) {
+    // The album's gain needs every file of the folder: the MP3 waits, tagged with its
+    // track values, until the parent has them all.
+    ReportMessage measured;
+    measured.kind = ReportKind::Measured;
+    measured.id = job.id;
+    double loudness = 0;
+    meter.Result(&loudness, &measured.peak);
+    measured.blockLoudness = meter.BlockLoudness();
+    if (context.report) context.report(measured);
+    ReportMessage staging = Finished(job.id, FileOutcome::Staged, {});
+    staging.target = staged.string();
+    return staging;
   }
   ReportMessage placed = PlaceTarget(staged.string(), job);
   ::unlink(staged.c_str());

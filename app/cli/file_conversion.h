@@ -22,6 +22,10 @@ struct FileConversionContext {
 // The quality dialog's record for the command line's choices.
 Mp3QualitySettings QualitySettingsOf(const QualityChoice& choice);
 
+// Moves a finished MP3 from its staging folder to the job's target by the overwrite
+// policy (a target that appeared meanwhile is skipped or numbered); never onto the source.
+ReportMessage PlaceTarget(const std::string& staged, const JobMessage& job);
+
 // Converts one file; the Finished report it answers says how it went.
 ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& context);
 

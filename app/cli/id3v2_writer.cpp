@@ -31,6 +31,22 @@ void SetTextFrame(TagLib::ID3v2::Tag& tag, const char* id, const std::string& va
   tag.addFrame(frame.release());
 }
 
+// One TXXX frame per description: a new value replaces the old one.
+void SetUserText(TagLib::ID3v2::Tag& tag, const std::string& description, const std::string& value) {
+  while (TagLib::ID3v2::UserTextIdentificationFrame* old =
+             TagLib::ID3v2::UserTextIdentificationFrame::find(&tag, Utf8(description)))
+    tag.removeFrame(old);
+  auto user = std::make_unique<TagLib::ID3v2::UserTextIdentificationFrame>(TagLib::String::UTF8);
+  user->setDescription(Utf8(description));
+  user->setText(Utf8(value));
+  tag.addFrame(user.release());
+}
+
+bool SaveId3v2(TagLib::MPEG::File& file, bool keepId3v1) {
+  return file.save(TagLib::MPEG::File::ID3v2, keepId3v1 ? TagLib::File::StripNone : TagLib::File::StripOthers,
+                   TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
+}
+
 }  // namespace
 
 std::string WriteId3v2(const std::string& mp3Path, const Id3v2Content& content, bool keepId3v1) {
@@ -66,17 +82,17 @@ std::string WriteId3v2(const std::string& mp3Path, const Id3v2Content& content, 
     tag.addFrame(picture.release());
   }
 
-  for (const auto& [description, value] : content.userTexts) {
-    auto user = std::make_unique<TagLib::ID3v2::UserTextIdentificationFrame>(TagLib::String::UTF8);
-    user->setDescription(Utf8(description));
-    user->setText(Utf8(value));
-    tag.addFrame(user.release());
-  }
+  for (const auto& [description, value] : content.userTexts) SetUserText(tag, description, value);
+  return SaveId3v2(file, keepId3v1) ? std::string() : "cannot write the ID3v2 tag into the MP3";
+}
 
-  const bool saved = file.save(TagLib::MPEG::File::ID3v2,
-                               keepId3v1 ? TagLib::File::StripNone : TagLib::File::StripOthers,
-                               TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
-  return saved ? std::string() : "cannot write the ID3v2 tag into the MP3";
+std::string AddUserTexts(const std::string& mp3Path, const std::vector<std::pair<std::string, std::string>>& texts) {
+  TagLib::MPEG::File file(mp3Path.c_str(), false);
+  if (!file.isValid() || file.readOnly()) return "cannot open the MP3 to add to its ID3v2 tag";
+  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false);
+  if (!tag) return "the MP3 has no ID3v2 tag to add to";
+  for (const auto& [description, value] : texts) SetUserText(*tag, description, value);
+  return SaveId3v2(file, true) ? std::string() : "cannot write the ID3v2 tag into the MP3";
 }
 
 std::string ReadPictureFile(const std::string& path, InputPicture* picture) {

@@ -32,6 +32,10 @@ struct Id3v2Content {
 // Answers an error text, empty on success.
 std::string WriteId3v2(const std::string& mp3Path, const Id3v2Content& content, bool keepId3v1);
 
+// Sets TXXX frames (description, value) in the ID3v2 tag the MP3 already has, keeping
+// everything else, its ID3v1 tag included. Answers an error text, empty on success.
+std::string AddUserTexts(const std::string& mp3Path, const std::vector<std::pair<std::string, std::string>>& texts);
+
 // The picture in a JPEG or PNG file, its type read from its first bytes; an error text
 // when the file cannot be read or is neither.
 std::string ReadPictureFile(const std::string& path, InputPicture* picture);

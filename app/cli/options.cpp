@@ -166,6 +166,10 @@ const std::vector<OptionSpec>& Specs() {
          return std::string();
        }},
       {{"--replaygain"}, false, [](Options& o, const std::string&) { o.replayGain = true; return std::string(); }},
+      {{"--replaygain-album"}, false, [](Options& o, const std::string&) {
+         o.replayGain = o.albumGain = true;
+         return std::string();
+       }},
       {{"--no-cover"}, false, [](Options& o, const std::string&) { o.noCover = true; return std::string(); }},
   };
   return specs;
@@ -198,6 +202,22 @@ void AddNotes(Options& options) {
                                 .append(" kbps) encodes at that constant bit rate; set -b and -B apart for VBR"));
   if (!q.cbr && q.minBitRate > q.maxBitRate)
     options.notes.push_back("the VBR minimum bit rate (-b) is above the maximum (-B)");
+}
+
+// The ID3v1 tag has no room for loudness values or a picture: with --id3v1-only those
+// options are dropped, and the user is told.
+void DropWhatId3v1CannotHold(Options& options) {
+  if (options.tagLayout != TagLayout::Id3v1Only) return;
+  std::vector<std::string> dropped;
+  if (options.albumGain) dropped.push_back("--replaygain-album");
+  if (options.replayGain && !options.albumGain) dropped.push_back("--replaygain");
+  if (!options.coverFile.empty()) dropped.push_back("--cover");
+  if (dropped.empty()) return;
+  std::string names;
+  for (std::size_t i = 0; i < dropped.size(); ++i) names += (i > 0 ? " and " : "") + dropped[i];
+  options.notes.push_back(names + " ignored: the ID3v1 tag (--id3v1-only) holds no loudness values and no picture");
+  options.replayGain = options.albumGain = false;
+  options.coverFile.clear();
 }
 
 }  // namespace
@@ -248,6 +268,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   if (options.outputFolder.empty()) return {std::nullopt, "no output folder given (-o OUTDIR)"};
   ResolveBitRates(options);
   AddNotes(options);
+  DropWhatId3v1CannotHold(options);
   return {options, {}};
 }
 
@@ -301,6 +322,11 @@ Tags: an ID3v2.4 tag in front (UTF-8, full length) and an ID3v1 tag at the end
   --replaygain          measure each file's loudness (EBU R128) and true peak while it
                         is encoded and write REPLAYGAIN_TRACK_GAIN (to -18 LUFS) and
                         REPLAYGAIN_TRACK_PEAK into the ID3v2 tag; the audio is unchanged
+  --replaygain-album    as --replaygain, and the files of each input folder are one
+                        album: REPLAYGAIN_ALBUM_GAIN and REPLAYGAIN_ALBUM_PEAK measured
+                        over all of them converted in this run (their MP3 files are
+                        moved into place when the folder's last file is done)
+  --replaygain, --replaygain-album and --cover are ignored with --id3v1-only.
   A field left out is taken from the input's own tags (FLAC/Vorbis comments, MP4
   atoms, ID3 tags, RIFF INFO), else in ID3v1: title = the file name without extension,
   artist, album and comment = "Unknown", year = "Unk.", genre = Other.

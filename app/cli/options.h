@@ -60,6 +60,9 @@ struct Options {
   std::string coverFile;  // --cover: a JPEG or PNG picture for every MP3
   bool noCover = false;   // --no-cover: no picture, not even the source's
   bool replayGain = false;  // --replaygain: track gain and peak as TXXX frames
+  // --replaygain-album: also the album gain and peak, the files of each source folder
+  // measured together as one album (implies replayGain).
+  bool albumGain = false;
   // -b and -B as given (bit-rate list indexes), placed into `quality` once all options
   // are read, since -v/-V/--cbr may come after them.
   std::optional<int> bitRateIndex;

@@ -30,6 +30,30 @@ std::string FromScaled(double value, double scale) {
 constexpr double kMilli = 1000;
 constexpr double kMicro = 1000000;
 
+// Block loudness in thousandths of a LU, separated by commas: "-23145,-22980".
+std::string JoinBlocks(const std::vector<double>& blocks) {
+  std::string text;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i > 0) text += ',';
+    text += FromScaled(blocks[i], kMilli);
+  }
+  return text;
+}
+
+std::optional<std::vector<double>> SplitBlocks(const std::string& text) {
+  std::vector<double> blocks;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const std::optional<double> block = ToScaled(text.substr(start, end - start), kMilli);
+    if (!block) return std::nullopt;
+    blocks.push_back(*block);
+    start = end + 1;
+  }
+  return blocks;
+}
+
 }  // namespace
 
 std::string JoinFields(const std::vector<std::string>& fields) {
@@ -86,6 +110,9 @@ std::string EncodeReport(const ReportMessage& report) {
       return JoinFields({"started", std::to_string(report.id), FromScaled(report.seconds, kMilli)});
     case ReportKind::Progress:
       return JoinFields({"progress", std::to_string(report.id), FromScaled(report.fraction, kMicro)});
+    case ReportKind::Measured:
+      return JoinFields({"measured", std::to_string(report.id), FromScaled(report.peak, kMicro),
+                         JoinBlocks(report.blockLoudness)});
     case ReportKind::Finished:
       return JoinFields({"finished", std::to_string(report.id),
                          std::to_string(static_cast<int>(report.outcome)), report.target,
@@ -115,9 +142,18 @@ std::optional<ReportMessage> DecodeReport(const std::string& line) {
     report.fraction = *fraction;
     return report;
   }
+  if (f[0] == "measured" && f.size() == 4) {
+    const std::optional<double> peak = ToScaled(f[2], kMicro);
+    std::optional<std::vector<double>> blocks = SplitBlocks(f[3]);
+    if (!peak || !blocks) return std::nullopt;
+    report.kind = ReportKind::Measured;
+    report.peak = *peak;
+    report.blockLoudness = std::move(*blocks);
+    return report;
+  }
   if (f[0] == "finished" && f.size() == 5) {
     const std::optional<int> outcome = ToInt(f[2]);
-    if (!outcome || *outcome < 0 || *outcome > static_cast<int>(FileOutcome::Cancelled))
+    if (!outcome || *outcome < 0 || *outcome > static_cast<int>(FileOutcome::Staged))
       return std::nullopt;
     report.kind = ReportKind::Finished;
     report.outcome = static_cast<FileOutcome>(*outcome);

@@ -21,8 +21,10 @@ struct JobMessage {
   std::string scratchFolder;  // temporary folder in the system's temporary folder
 };
 
-enum class ReportKind { Started, Progress, Finished };
-enum class FileOutcome { Converted, Skipped, Failed, Cancelled };
+enum class ReportKind { Started, Progress, Measured, Finished };
+// Staged: encoded and tagged, the MP3 waits in its staging folder (at `target`) until
+// the album's loudness is known; the parent then moves it into place.
+enum class FileOutcome { Converted, Skipped, Failed, Cancelled, Staged };
 
 // Worker -> parent.
 struct ReportMessage {
@@ -30,8 +32,10 @@ struct ReportMessage {
   int id = 0;
   double seconds = 0;      // Started: length of the sound
   double fraction = 0;     // Progress: 0..1 of this file
+  double peak = 0;         // Measured: the file's true peak
+  std::vector<double> blockLoudness;  // Measured: its gating blocks (LUFS)
   FileOutcome outcome = FileOutcome::Failed;  // Finished
-  std::string target;      // Finished: where the MP3 went
+  std::string target;      // Finished: where the MP3 went (Staged: where it waits)
   std::string reason;      // Finished: why it was skipped or failed
 };
 

@@ -146,7 +146,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
   if (!toConvert.empty()) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int workers = std::min(options.jobs > 0 ? options.jobs : cores, static_cast<int>(toConvert.size()));
-    interrupted = RunWorkerPool(toConvert, options.ifExists, workers, arguments, ScratchRoot(), reporter).interrupted;
+    interrupted = RunWorkerPool(toConvert, options.ifExists, workers, options.albumGain, arguments, ScratchRoot(), reporter).interrupted;
   }
   interrupted = interrupted || Interrupted();
   reporter.Summary(interrupted);

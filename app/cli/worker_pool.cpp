@@ -17,6 +17,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "cli/file_conversion.h"
+#include "cli/id3v2_writer.h"
+#include "cli/loudness.h"
 #include "cli/protocol.h"
 #include "cli/worker.h"
 #include "fileio/write.h"
@@ -61,9 +64,17 @@ struct JobState {
   double seconds = 0;
   double fraction = 0;
   bool finished = false;
+  bool counted = false;  // its bytes and sound are in the done figures
   std::string staging;
   std::string scratch;
   Clock::time_point start;
+  // Album gain: the album the job belongs to, its measure, and its MP3 while it waits in
+  // the staging folder for the rest of the album.
+  int album = -1;
+  bool measured = false;
+  double peak = 0;
+  std::vector<double> blockLoudness;
+  std::string staged;
 };
 
 std::string MakeTemporaryFolder(const fs::path& parent, std::string* error) {
@@ -90,7 +101,7 @@ std::string EndText(int status) {
 
 class Pool {
  public:
-  Pool(const std::vector<PlannedJob>& jobs, IfExists policy, std::size_t workers,
+  Pool(const std::vector<PlannedJob>& jobs, IfExists policy, std::size_t workers, bool albumGain,
        const std::vector<std::string>& arguments, std::string scratchRoot, Reporter& reporter)
       : jobs_(jobs), arguments_(arguments), scratchRoot_(std::move(scratchRoot)), reporter_(reporter),
         states_(jobs.size()), policy_(policy), wanted_(workers) {
@@ -101,6 +112,7 @@ class Pool {
       totalBytes_ += states_[i].bytes;
       queue_.push_back(static_cast<int>(i));
     }
+    if (albumGain) GroupAlbums();
   }
 
   PoolResult Run() {
@@ -173,6 +185,7 @@ class Pool {
       states_[static_cast<std::size_t>(index)].finished = true;
       ++filesDone_;
       reporter_.Failed(jobs_[static_cast<std::size_t>(index)].source.string(), reason);
+      if (const int album = states_[static_cast<std::size_t>(index)].album; album >= 0) CompleteAlbum(album);
     }
   }
 
@@ -205,10 +218,44 @@ class Pool {
     return false;
   }
 
+  // The inputs of one source folder are one album.
+  void GroupAlbums() {
+    std::vector<fs::path> folders;
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
+      const fs::path folder = jobs_[i].source.parent_path();
+      auto found = std::find(folders.begin(), folders.end(), folder);
+      if (found == folders.end()) {
+        folders.push_back(folder);
+        albums_.emplace_back();
+        found = folders.end() - 1;
+      }
+      const auto album = static_cast<std::size_t>(found - folders.begin());
+      states_[i].album = static_cast<int>(album);
+      albums_[album].members.push_back(static_cast<int>(i));
+    }
+  }
+
+  void Count(JobState& state, bool withSound) {
+    if (state.counted) return;
+    state.counted = true;
+    doneBytes_ += state.bytes;
+    if (withSound) doneSeconds_ += state.seconds;
+  }
+
   void Finish(int index, FileOutcome outcome, const std::string& target, const std::string& reason) {
     JobState& state = states_[static_cast<std::size_t>(index)];
+    if (outcome == FileOutcome::Staged && !state.finished && state.album >= 0 && state.staged.empty()) {
+      // Encoded; its MP3 waits in the staging folder until the album is complete.
+      RemoveFolder(state.scratch);
+      state.staged = target;
+      state.fraction = 1;
+      Count(state, true);
+      CompleteAlbum(state.album);
+      return;
+    }
     RemoveFolder(state.staging);
     RemoveFolder(state.scratch);
+    state.staged.clear();
     if (state.finished) return;
     state.finished = true;
     state.fraction = 1;
@@ -217,22 +264,57 @@ class Pool {
     switch (outcome) {
       case FileOutcome::Converted:
         ++filesDone_;
-        doneBytes_ += state.bytes;
-        doneSeconds_ += state.seconds;
+        Count(state, true);
         reporter_.Converted(source, target, took);
         break;
       case FileOutcome::Skipped:
         ++filesDone_;
-        doneBytes_ += state.bytes;
+        Count(state, false);
         reporter_.Skipped(source, reason);
         break;
       case FileOutcome::Failed:
+      case FileOutcome::Staged:  // a staged report the run cannot use
         ++filesDone_;
-        doneBytes_ += state.bytes;
-        reporter_.Failed(source, reason);
+        Count(state, false);
+        reporter_.Failed(source, outcome == FileOutcome::Failed ? reason : "the MP3 was staged outside an album run");
         break;
       case FileOutcome::Cancelled:
         break;
+    }
+    if (state.album >= 0) CompleteAlbum(state.album);
+  }
+
+  // Once every file of the album is staged or has ended, the album's gain and peak go
+  // into each staged MP3, which then moves into place. Not after an interrupt: the
+  // staged files go with their staging folders.
+  void CompleteAlbum(int album) {
+    Album& group = albums_[static_cast<std::size_t>(album)];
+    if (group.done || poolInterrupted.load()) return;
+    std::vector<double> blocks;
+    double peak = 0;
+    for (const int member : group.members) {
+      const JobState& state = states_[static_cast<std::size_t>(member)];
+      if (!state.finished && state.staged.empty()) return;  // still to come
+      if (state.staged.empty() || !state.measured) continue;
+      blocks.insert(blocks.end(), state.blockLoudness.begin(), state.blockLoudness.end());
+      peak = std::max(peak, state.peak);
+    }
+    group.done = true;
+    std::vector<std::pair<std::string, std::string>> texts;
+    if (const std::optional<double> loudness = GatedLoudness(blocks))
+      texts = {{"REPLAYGAIN_ALBUM_GAIN", ReplayGainText(*loudness)}, {"REPLAYGAIN_ALBUM_PEAK", ReplayPeakText(peak)}};
+    for (const int member : group.members) {
+      JobState& state = states_[static_cast<std::size_t>(member)];
+      if (state.finished || state.staged.empty()) continue;
+      const std::string staged = state.staged;
+      if (std::string error = texts.empty() ? std::string() : AddUserTexts(staged, texts); !error.empty()) {
+        Finish(member, FileOutcome::Failed, {}, error);
+        continue;
+      }
+      const PlannedJob& job = jobs_[static_cast<std::size_t>(member)];
+      const ReportMessage placed = PlaceTarget(
+          staged, JobMessage{member, job.source.string(), job.target.string(), policy_, state.staging, {}});
+      Finish(member, placed.outcome, placed.target, placed.reason);
     }
   }
 
@@ -246,6 +328,11 @@ class Pool {
         break;
       case ReportKind::Progress:
         state.fraction = std::min(1.0, std::max(0.0, report->fraction));
+        break;
+      case ReportKind::Measured:
+        state.measured = true;
+        state.peak = report->peak;
+        state.blockLoudness = report->blockLoudness;
         break;
       case ReportKind::Finished:
         Finish(report->id, report->outcome, report->target, report->reason);
@@ -405,6 +492,11 @@ class Pool {
   std::size_t wanted_;
   std::deque<int> queue_;
   std::vector<Worker> workers_;
+  struct Album {
+    std::vector<int> members;
+    bool done = false;
+  };
+  std::vector<Album> albums_;
   bool forwarded_ = false;
   std::string spawnError_;
   int64_t totalBytes_ = 0;
@@ -433,10 +525,11 @@ void InstallInterruptHandlers() {
 
 bool Interrupted() { return poolInterrupted.load(); }
 
-PoolResult RunWorkerPool(const std::vector<PlannedJob>& jobs, IfExists policy, int workers,
+PoolResult RunWorkerPool(const std::vector<PlannedJob>& jobs, IfExists policy, int workers, bool albumGain,
                          const std::vector<std::string>& arguments, const std::string& scratchRoot,
                          Reporter& reporter) {
-  Pool pool(jobs, policy, static_cast<std::size_t>(std::max(1, workers)), arguments, scratchRoot, reporter);
+  Pool pool(jobs, policy, static_cast<std::size_t>(std::max(1, workers)), albumGain, arguments, scratchRoot,
+            reporter);
   return pool.Run();
 }
 

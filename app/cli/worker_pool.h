@@ -18,8 +18,9 @@ struct PoolResult {
 // Converts the jobs with `workers` processes of this program (started with the same
 // arguments and the worker variable set); a target that appears during the run is
 // treated by `policy`. Only jobs to convert are passed. `scratchRoot` is the system's
-// temporary folder.
-PoolResult RunWorkerPool(const std::vector<PlannedJob>& jobs, IfExists policy, int workers,
+// temporary folder. With `albumGain` the jobs of one source folder are an album: their
+// MP3 files wait, staged, until the album's gain is known.
+PoolResult RunWorkerPool(const std::vector<PlannedJob>& jobs, IfExists policy, int workers, bool albumGain,
                          const std::vector<std::string>& arguments, const std::string& scratchRoot,
                          Reporter& reporter);
 
