@@ -3,12 +3,16 @@
 // progress line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "cli/file_conversion.h"
+#include "cli/loudness.h"
 #include "cli/options.h"
 #include "cli/plan.h"
 #include "cli/protocol.h"
@@ -145,7 +149,9 @@ TEST(CommandLine, HelpNeedsNothingElseAndListsEveryOption) {
   EXPECT_TRUE(result.options->help);
   for (const char* option : {"-o", "-r", "-j", "--if-exists", "--dry-run", "-b", "-B", "-V", "-m", "-q",
                              "-p", "-c", "--original", "--priv", "--vbr-header", "--title", "--artist",
-                             "--album", "--year", "--comment", "--genre", "Exit status"})
+                             "--album", "--year", "--comment", "--genre", "--track", "--disc", "--album-artist",
+                             "--composer", "--id3v1-only", "--no-id3v1", "--cover", "--no-cover", "--replaygain",
+                             "--replaygain-album", "Exit status"})
     EXPECT_NE(HelpText().find(option), std::string::npos) << option;
 }
 
@@ -153,6 +159,40 @@ TEST(CommandLine, VbrWithEqualBitRatesIsNoted) {
   EXPECT_EQ(Parse({"-V", "3", "a", "-o", "o"}).options->notes.size(), 1u);
   EXPECT_TRUE(Parse({"-V", "3", "-b", "96", "a", "-o", "o"}).options->notes.empty());
   EXPECT_EQ(Parse({"-b", "192", "-B", "96", "a", "-o", "o"}).options->notes.size(), 1u);
+}
+
+TEST(CommandLine, LoudnessAndPictureOptionsAndWhatTheId3v1TagCannotHold) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool replayGain;
+    bool albumGain;
+    std::string cover;
+    std::string note;  // part of the one note expected, empty for none
+  };
+  const std::vector<Case> cases = {
+      {{"a", "-o", "o"}, false, false, "", ""},
+      {{"--replaygain", "a", "-o", "o"}, true, false, "", ""},
+      {{"--replaygain-album", "a", "-o", "o"}, true, true, "", ""},
+      {{"--replaygain", "--replaygain-album", "--cover", "c.png", "a", "-o", "o"}, true, true, "c.png", ""},
+      {{"--id3v1-only", "--replaygain", "a", "-o", "o"}, false, false, "", "--replaygain ignored"},
+      {{"--replaygain-album", "--cover", "c.jpg", "--id3v1-only", "a", "-o", "o"}, false, false, "",
+       "--replaygain-album and --cover ignored"},
+      {{"--id3v1-only", "--no-cover", "a", "-o", "o"}, false, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    const ParseResult result = Parse(c.arguments);
+    ASSERT_TRUE(result.options) << testing::PrintToString(c.arguments) << ": " << result.error;
+    const Options& o = *result.options;
+    EXPECT_EQ(o.replayGain, c.replayGain) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(o.albumGain, c.albumGain) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(o.coverFile, c.cover) << testing::PrintToString(c.arguments);
+    if (c.note.empty()) {
+      EXPECT_TRUE(o.notes.empty()) << testing::PrintToString(c.arguments);
+    } else {
+      ASSERT_EQ(o.notes.size(), 1u) << testing::PrintToString(c.arguments);
+      EXPECT_NE(o.notes[0].find(c.note), std::string::npos) << o.notes[0];
+    }
+  }
 }
 
 TEST(TagFields, GenresByNumberOrName) {
@@ -226,11 +266,124 @@ TEST(Protocol, AnyFileNameTravelsIntact) {
   started.seconds = 180.5;
   EXPECT_DOUBLE_EQ(DecodeReport(EncodeReport(started))->seconds, 180.5);
 
+  // An album's file: its measure, then the MP3 waiting in the staging folder.
+  ReportMessage measured;
+  measured.kind = ReportKind::Measured;
+  measured.id = 4;
+  measured.peak = 1.123456;
+  measured.blockLoudness = {-23.125, -9.5, -69.999, 0.25};
+  const std::optional<ReportMessage> measure = DecodeReport(EncodeReport(measured));
+  ASSERT_TRUE(measure);
+  EXPECT_EQ(measure->kind, ReportKind::Measured);
+  EXPECT_EQ(measure->id, 4);
+  EXPECT_DOUBLE_EQ(measure->peak, 1.123456);
+  EXPECT_EQ(measure->blockLoudness, measured.blockLoudness);
+  measured.blockLoudness.clear();
+  EXPECT_TRUE(DecodeReport(EncodeReport(measured))->blockLoudness.empty());
+  finished.outcome = FileOutcome::Staged;
+  EXPECT_EQ(DecodeReport(EncodeReport(finished))->outcome, FileOutcome::Staged);
+
   for (const char* bad : {"", "job\t1", "finished\tx\t0\ta\tb", "progress\t1\t0.5", "nonsense\t1\t2",
-                          "finished\t1\t9\ta\tb", "job\tx\ta\tb\t0\ts\tt"}) {
+                          "finished\t1\t9\ta\tb", "job\tx\ta\tb\t0\ts\tt", "measured\t1\t5",
+                          "measured\t1\t5\t-23000,x", "measured\t1\t5\t-23000,,1", "measured\t1\t0.5\t1"}) {
     EXPECT_FALSE(DecodeReport(bad)) << bad;
     EXPECT_FALSE(DecodeJob(bad)) << bad;
   }
+}
+
+// Noise whose level moves through quiet and loud stretches, so that both gates matter.
+std::vector<int16_t> ChangingNoise(double seconds, int rate, int channels, unsigned seed, double level) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  const auto frames = static_cast<std::size_t>(seconds * rate);
+  std::vector<int16_t> pcm(frames * static_cast<std::size_t>(channels));
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    const double t = static_cast<double>(frame) / rate;
+    const double envelope = level * (0.02 + std::pow(std::sin(t * 0.9 + seed), 4.0));
+    for (int channel = 0; channel < channels; ++channel)
+      pcm[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)] =
+          static_cast<int16_t>(std::clamp(noise(random) * envelope * 8000.0, -32768.0, 32767.0));
+  }
+  return pcm;
+}
+
+void Feed(LoudnessMeter& meter, const std::vector<int16_t>& pcm, int channels, int rate, std::size_t chunk) {
+  const std::size_t frames = pcm.size() / static_cast<std::size_t>(channels);
+  for (std::size_t at = 0; at < frames; at += chunk)
+    meter.Add(pcm.data() + at * static_cast<std::size_t>(channels), std::min(chunk, frames - at), channels, rate);
+}
+
+TEST(Loudness, KeptBlocksGateToTheLibrarysIntegratedLoudnessAtAnyRateAndChunking) {
+  struct Case {
+    int rate;
+    int channels;
+    std::size_t chunk;
+  };
+  for (const Case& c : std::vector<Case>{{44100, 2, 1152}, {48000, 2, 4800}, {44100, 1, 1}, {22050, 2, 333},
+                                         {11025, 2, 100000}, {8000, 1, 4096}}) {
+    const std::vector<int16_t> pcm = ChangingNoise(9.0, c.rate, c.channels, 3, 1.0);
+    LoudnessMeter kept(true), plain(false);
+    Feed(kept, pcm, c.channels, c.rate, c.chunk);
+    Feed(plain, pcm, c.channels, c.rate, c.chunk);
+    double keptLoudness = 0, plainLoudness = 0, keptPeak = 0, plainPeak = 0;
+    ASSERT_TRUE(kept.Result(&keptLoudness, &keptPeak));
+    ASSERT_TRUE(plain.Result(&plainLoudness, &plainPeak));
+    // Keeping the blocks changes nothing of the file's own measure.
+    EXPECT_DOUBLE_EQ(keptLoudness, plainLoudness) << c.rate;
+    EXPECT_DOUBLE_EQ(keptPeak, plainPeak) << c.rate;
+    // A block every 100 ms (rounded to whole frames) from 400 ms on; all lie above
+    // -70 LUFS here. 9 s give 87 of them (86 at 11025 Hz, whose step is 1103 frames).
+    const std::size_t step = (static_cast<std::size_t>(c.rate) + 5) / 10;
+    EXPECT_EQ(kept.BlockLoudness().size(), static_cast<std::size_t>(9 * c.rate) / step - 3) << c.rate;
+    EXPECT_TRUE(plain.BlockLoudness().empty());
+    const std::optional<double> gated = GatedLoudness(kept.BlockLoudness());
+    ASSERT_TRUE(gated) << c.rate;
+    EXPECT_NEAR(*gated, keptLoudness, 1e-9) << c.rate << " Hz, chunks of " << c.chunk;
+  }
+}
+
+TEST(Loudness, TwoFilesGatedTogetherMeasureAsTheirJoin) {
+  const int rate = 44100, channels = 2;
+  // Different lengths and levels: the quieter file's stretches fall under the album's
+  // relative gate, not under its own.
+  const std::vector<int16_t> first = ChangingNoise(14.0, rate, channels, 5, 1.0);
+  const std::vector<int16_t> second = ChangingNoise(9.3, rate, channels, 11, 0.15);
+  LoudnessMeter a(true), b(true), joined(false);
+  Feed(a, first, channels, rate, 4096);
+  Feed(b, second, channels, rate, 1000);
+  Feed(joined, first, channels, rate, 4096);
+  Feed(joined, second, channels, rate, 1000);
+  std::vector<double> album = a.BlockLoudness();
+  album.insert(album.end(), b.BlockLoudness().begin(), b.BlockLoudness().end());
+  double joinedLoudness = 0, peak = 0, firstLoudness = 0, secondLoudness = 0;
+  ASSERT_TRUE(joined.Result(&joinedLoudness, &peak));
+  ASSERT_TRUE(a.Result(&firstLoudness, &peak));
+  ASSERT_TRUE(b.Result(&secondLoudness, &peak));
+  ASSERT_GT(firstLoudness - secondLoudness, 10.0) << "the fixture needs two clearly different levels";
+  const std::optional<double> gated = GatedLoudness(album);
+  ASSERT_TRUE(gated);
+  // The join has three blocks across the seam more than the two files; 0.02 LU covers them.
+  EXPECT_NEAR(*gated, joinedLoudness, 0.02);
+  // Not the mean of the two gains: the album is gated as one.
+  EXPECT_GT(std::fabs(*gated - (firstLoudness + secondLoudness) / 2), 1.0);
+}
+
+TEST(Loudness, SilenceHasNoLoudnessAndNoGatedBlocks) {
+  LoudnessMeter meter(true);
+  const std::vector<int16_t> silence(44100 * 2 * 3, 0);
+  Feed(meter, silence, 2, 44100, 4410);
+  double loudness = 0, peak = 1;
+  ASSERT_TRUE(meter.Result(&loudness, &peak));
+  EXPECT_TRUE(std::isinf(loudness) && loudness < 0);
+  EXPECT_EQ(peak, 0.0);
+  EXPECT_TRUE(meter.BlockLoudness().empty());
+  EXPECT_FALSE(GatedLoudness({}));
+  EXPECT_FALSE(GatedLoudness({-75.0, -80.0}));
+  LoudnessMeter nothing;
+  EXPECT_FALSE(nothing.Result(&loudness, &peak));
+  EXPECT_EQ(ReplayGainText(-23.0), "5.00 dB");
+  EXPECT_EQ(ReplayGainText(-11.456), "-6.54 dB");
+  EXPECT_EQ(ReplayPeakText(0.98855312), "0.988553");
 }
 
 void Touch(const fs::path& path, const std::string& content = "x") {

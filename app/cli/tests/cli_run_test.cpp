@@ -444,6 +444,17 @@ TEST_F(EncodeRun, DamagedInputsFailAloneWithTheirReasons) {
   EXPECT_EQ(Leftovers(dir_ / "out"), std::vector<std::string>{});
 }
 
+// A finished MP3 waiting in a staging folder for the rest of its album: it has its
+// ID3v2 tag in front, which the program writes only once the file is encoded.
+bool AlbumFileWaits(const fs::path& out) {
+  for (const std::string& left : Leftovers(out)) {
+    if (!fs::is_directory(left)) continue;
+    for (const auto& entry : fs::directory_iterator(left))
+      if (entry.path().extension() == ".mp3" && ReadText(entry.path()).rfind("ID3", 0) == 0) return true;
+  }
+  return false;
+}
+
 TEST_F(EncodeRun, InterruptLeavesNoTemporaryAndNoPartialMp3) {
   const fs::path in = dir_ / "in";
   for (int i = 0; i < 4; ++i) MakeWav(in / ("long" + std::to_string(i) + ".wav"), 30.0, 44100, 2, 300 + 50 * i);
@@ -451,24 +462,29 @@ TEST_F(EncodeRun, InterruptLeavesNoTemporaryAndNoPartialMp3) {
     const char* what;
     int signal;
     bool wholeGroup;  // Ctrl-C on a terminal reaches every process of the group
+    bool album;       // with --replaygain-album, interrupted while a finished MP3 waits for its album
   };
-  for (const Case& c : {Case{"Ctrl-C", SIGINT, true}, Case{"SIGINT to the parent", SIGINT, false},
-                        Case{"SIGTERM to the parent", SIGTERM, false}}) {
+  for (const Case& c : {Case{"Ctrl-C", SIGINT, true, false}, Case{"SIGINT to the parent", SIGINT, false, false},
+                        Case{"SIGTERM to the parent", SIGTERM, false, false},
+                        Case{"Ctrl-C while an album file waits", SIGINT, true, true}}) {
     const fs::path out = dir_ / "out";
     fs::remove_all(out);
     RunSettings settings = settings_;
     bool sawWork = false;
     settings.whileRunning = [&](pid_t pid) {
-      // Wait until a file is in work (its staging folder exists), then interrupt.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      // Wait until a file is in work (its staging folder exists), or for the album until
+      // a finished file waits, then interrupt.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       while (std::chrono::steady_clock::now() < deadline && !sawWork) {
-        sawWork = !Leftovers(out).empty();
+        sawWork = c.album ? AlbumFileWaits(out) : !Leftovers(out).empty();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.album ? 0 : 300));
       ::kill(c.wholeGroup ? -pid : pid, c.signal);
     };
-    const Outcome run = Encode({"-j", "2", in.string(), "-o", out.string()}, settings);
+    std::vector<std::string> arguments = {"-j", "2", in.string(), "-o", out.string()};
+    if (c.album) arguments.insert(arguments.begin(), "--replaygain-album");
+    const Outcome run = Encode(arguments, settings);
     EXPECT_TRUE(sawWork) << c.what;
     EXPECT_EQ(run.status, 130) << c.what << ": " << run.out << run.err;
     EXPECT_NE(run.out.find("interrupted"), std::string::npos) << c.what << ": " << run.out;
@@ -476,6 +492,10 @@ TEST_F(EncodeRun, InterruptLeavesNoTemporaryAndNoPartialMp3) {
     EXPECT_EQ(Leftovers(settings_.tmp), std::vector<std::string>{}) << c.what;
     const std::vector<std::string> made = FilesUnder(out);
     EXPECT_LT(made.size(), 4u) << c.what << ": the run was not interrupted";
+    // An album's files move into place together, when its last file is done.
+    if (c.album) {
+      EXPECT_EQ(made, std::vector<std::string>{}) << c.what;
+    }
     for (const std::string& file : made) ExpectLength(out / file, 30 * 44100, 44100, 2);
   }
 }

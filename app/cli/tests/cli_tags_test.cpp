@@ -9,6 +9,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -349,6 +350,71 @@ TEST_F(Tags, ReplayGainOfPinkNoiseAtTwoLoudnessesAndTheAudioUnchanged) {
     EXPECT_TRUE(withGain.substr(Id3v2Size(withGain)) == noGain.substr(Id3v2Size(noGain))) << c.name;
     EXPECT_EQ(ReadWithTagLib(plain / mp3).userTexts.count("REPLAYGAIN_TRACK_GAIN"), 0u);
   }
+}
+
+TEST_F(Tags, AlbumGainOfAFolderIsTheMeasureOfItsFilesJoined) {
+  // Album one: loud pink noise, a quieter tone and a file that cannot be read; album two
+  // a single file.
+  const fs::path one = dir_ / "one", two = dir_ / "two";
+  fs::create_directories(one);
+  fs::create_directories(two);
+  Tool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+        "anoisesrc=color=pink:duration=9:sample_rate=44100:amplitude=0.3:seed=3", "-ac", "2", "-c:a", "flac",
+        "-sample_fmt", "s16", (one / "a.flac").string()});
+  Tool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+        "sine=frequency=330:duration=6.3:sample_rate=44100", "-af", "volume=-14dB", "-ac", "2", "-c:a",
+        "pcm_s16le", (one / "b.wav").string()});
+  std::ofstream(one / "broken.wav") << "RIFF\x10\0\0\0WAVEnot audio at all";
+  Tool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+        "sine=frequency=550:duration=4:sample_rate=44100", "-ac", "2", "-c:a", "pcm_s16le",
+        (two / "c.wav").string()});
+  // The two good files of album one as one file.
+  const fs::path joined = dir_ / "joined.wav";
+  Tool({"ffmpeg", "-loglevel", "error", "-y", "-i", (one / "a.flac").string(), "-i", (one / "b.wav").string(),
+        "-filter_complex", "[0:a][1:a]concat=n=2:v=0:a=1", "-c:a", "pcm_s16le", joined.string()});
+
+  const fs::path out = dir_ / "albums";
+  const testsupport::ToolResult run = Encode({"--replaygain-album", "-j", "2", one.string(), two.string(), "-o",
+                                              out.string()});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;  // broken.wav failed; the album goes on without it
+  EXPECT_NE(run.out.find("3 converted, 0 skipped, 1 failed"), std::string::npos) << run.out;
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(out)) made.push_back(entry.path().filename().string());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));  // no temporary left
+
+  const fs::path whole = dir_ / "whole";
+  const testsupport::ToolResult single = Encode({"--replaygain", joined.string(), "-o", whole.string()});
+  ASSERT_EQ(single.exitCode, 0) << single.out << single.err;
+  std::map<std::string, std::string> joinedTexts = ReadWithTagLib(whole / "joined.mp3").userTexts;
+
+  ReadBack a = ReadWithTagLib(out / "a.mp3"), b = ReadWithTagLib(out / "b.mp3"), c = ReadWithTagLib(out / "c.mp3");
+  for (ReadBack* back : {&a, &b, &c})
+    for (const char* key : {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN",
+                            "REPLAYGAIN_ALBUM_PEAK"})
+      ASSERT_TRUE(back->userTexts.count(key)) << key;
+  const double albumGain = GainValue(a.userTexts["REPLAYGAIN_ALBUM_GAIN"]);
+  EXPECT_EQ(a.userTexts["REPLAYGAIN_ALBUM_GAIN"], b.userTexts["REPLAYGAIN_ALBUM_GAIN"]);
+  EXPECT_EQ(a.userTexts["REPLAYGAIN_ALBUM_PEAK"], b.userTexts["REPLAYGAIN_ALBUM_PEAK"]);
+  // Equal to the joined file's track gain (three blocks across the seam aside) and to
+  // ffmpeg's measure of it; and far from either file's own gain.
+  EXPECT_NEAR(albumGain, GainValue(joinedTexts["REPLAYGAIN_TRACK_GAIN"]), 0.05);
+  EXPECT_NEAR(albumGain, -18.0 - FfmpegLoudness(joined, dir_ / "joined.log"), 0.1);
+  EXPECT_GT(GainValue(b.userTexts["REPLAYGAIN_TRACK_GAIN"]) - albumGain, 3.0);
+  // The album's peak is its loudest file's.
+  const double peakA = std::stod(a.userTexts["REPLAYGAIN_TRACK_PEAK"]);
+  const double peakB = std::stod(b.userTexts["REPLAYGAIN_TRACK_PEAK"]);
+  EXPECT_GT(peakA, peakB);
+  EXPECT_EQ(a.userTexts["REPLAYGAIN_ALBUM_PEAK"], a.userTexts["REPLAYGAIN_TRACK_PEAK"]);
+  EXPECT_EQ(joinedTexts["REPLAYGAIN_TRACK_PEAK"], a.userTexts["REPLAYGAIN_TRACK_PEAK"]);
+  // A folder of one file is an album of one.
+  EXPECT_EQ(c.userTexts["REPLAYGAIN_ALBUM_GAIN"], c.userTexts["REPLAYGAIN_TRACK_GAIN"]);
+  EXPECT_EQ(c.userTexts["REPLAYGAIN_ALBUM_PEAK"], c.userTexts["REPLAYGAIN_TRACK_PEAK"]);
+  // Outside readers see the album values; the ID3v1 tag is still at the end.
+  EXPECT_EQ(ReadWithFfprobe(out / "b.mp3")["replaygain_album_gain"], b.userTexts["REPLAYGAIN_ALBUM_GAIN"]);
+  const std::string bytes = AsString(ReadFileBytes(out / "b.mp3"));
+  ASSERT_GT(bytes.size(), 128u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
 }
 
 }  // namespace
