@@ -16,15 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/wav" "$work/ours" "$work/lame"
 
-# Music-like material: a chord with tremolo plus pink noise, a different chord per file.
-for i in $(seq 0 9); do
-  base=$((196 + 11 * i))
-  sox -n -r 44100 -c 2 -b 16 "$work/chord.wav" synth "$seconds" sine $base sine $((base * 5 / 4)) \
-    sine $((base * 3 / 2)) remix 1,2 2,3 tremolo 5 30 vol 0.3 2>/dev/null
-  sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth "$seconds" pinknoise vol 0.05 2>/dev/null
-  sox -m "$work/chord.wav" "$work/noise.wav" "$work/wav/track$i.wav"
-done
-rm -f "$work/chord.wav" "$work/noise.wav"
+"$here/material.sh" "$work/wav" "$seconds"
 
 lame_all="for f in $work/wav/*.wav; do n=\$(basename \"\$f\" .wav); \
 lame --quiet --noreplaygain -m s -b 128 -q 1 -c -t --id3v1-only --tt \"\$n\" \

@@ -17,14 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/wav" "$work/lame"
 
-for i in $(seq 0 9); do
-  base=$((196 + 11 * i))
-  sox -n -r 44100 -c 2 -b 16 "$work/chord.wav" synth "$seconds" sine $base sine $((base * 5 / 4)) \
-    sine $((base * 3 / 2)) remix 1,2 2,3 tremolo 5 30 vol 0.3 2>/dev/null
-  sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth "$seconds" pinknoise vol 0.05 2>/dev/null
-  sox -m "$work/chord.wav" "$work/noise.wav" "$work/wav/track$i.wav"
-done
-rm -f "$work/chord.wav" "$work/noise.wav"
+"$here/material.sh" "$work/wav" "$seconds"
 
 # One lame run with the settings and tag velmora-encode gives a WAV file by default.
 cat > "$work/lame1.sh" <<LAME
