@@ -188,7 +188,8 @@ BatchOutcome RunBatch(const std::string& source, const std::string& stagingFolde
   StagingWindow window(QFile::decodeName(source.c_str()), QFile::decodeName(stagingFolder.c_str()) + u'/');
   RecordingDialogs dialogs;
   InterruptProgress progressView(cancel);
-  FixedChoices choices(QualitySettingsOf(options.quality), entries);
+  // The batch conversion writes the ID3v1 tag: its texts spelt in Latin-1 first.
+  FixedChoices choices(QualitySettingsOf(options.quality), Id3v1EntriesOf(entries));
   WatchedEncoder encoder(library, progress);
   BindFailure().clear();
   BatchConversion({&window, &dialogs, &progressView, &choices, &encoder}).Run();

@@ -1,5 +1,6 @@
 #include "cli/tag_fields.h"
 
+#include <QList>
 #include <QString>
 
 #include "core/tags/id3v1.h"
@@ -10,6 +11,36 @@ namespace {
 
 QString FirstOf(const std::optional<std::string>& given, const std::string& found) {
   return QString::fromUtf8(given ? *given : found);
+}
+
+// Letters and signs outside Latin-1 that decompose to nothing Latin-1 holds, but have a
+// plain spelling readers expect.
+struct Spelling {
+  char32_t character;
+  const char* text;
+};
+constexpr Spelling kSpellings[] = {
+    {U'\u0110', "D"},  {U'\u0111', "d"},  {U'\u0126', "H"},  {U'\u0127', "h"},  {U'\u0131', "i"},
+    {U'\u0141', "L"},  {U'\u0142', "l"},  {U'\u0152', "OE"}, {U'\u0153', "oe"}, {U'\u0166', "T"},
+    {U'\u0167', "t"},  {U'\u0192', "f"},  {U'\u2010', "-"},  {U'\u2011', "-"},  {U'\u2012', "-"},
+    {U'\u2013', "-"},  {U'\u2014', "-"},  {U'\u2015', "-"},  {U'\u2018', "'"},  {U'\u2019', "'"},
+    {U'\u201A', "'"},  {U'\u201B', "'"},  {U'\u201C', "\""}, {U'\u201D', "\""}, {U'\u201E', "\""},
+    {U'\u2022', "*"},  {U'\u2032', "'"},  {U'\u2033', "\""}, {U'\u20AC', "EUR"},
+};
+
+// One character outside Latin-1 in Latin-1 letters: its spelling above, else its
+// compatibility decomposition without the accents; "?" when neither gives Latin-1.
+QString SpellInLatin1(char32_t character) {
+  for (const Spelling& spelling : kSpellings)
+    if (spelling.character == character) return QString::fromLatin1(spelling.text);
+  const QString decomposed = QString::fromUcs4(&character, 1).normalized(QString::NormalizationForm_KD);
+  QString plain;
+  for (const QChar c : decomposed) {
+    if (c.isMark()) continue;
+    if (c.unicode() > 0xFF) return QStringLiteral("?");
+    plain += c;
+  }
+  return plain.isEmpty() ? QStringLiteral("?") : plain;
 }
 
 }  // namespace
@@ -44,6 +75,25 @@ TagEntries TagEntriesFor(const TagOptions& options, const InputTags& found,
   if (!genre && !found.genre.empty()) genre = ResolveGenre(found.genre);
   entries.genre = genre.value_or(kGenreOther);
   return entries;
+}
+
+QString Latin1Transliteration(const QString& text) {
+  QString result;
+  for (const uint character : text.toUcs4()) {
+    if (character <= 0xFF) {
+      result += QChar(static_cast<char16_t>(character));
+    } else {
+      result += SpellInLatin1(static_cast<char32_t>(character));
+    }
+  }
+  return result;
+}
+
+TagEntries Id3v1EntriesOf(const TagEntries& entries) {
+  TagEntries latin1 = entries;
+  for (QString* text : {&latin1.title, &latin1.artist, &latin1.album, &latin1.year, &latin1.comment})
+    *text = Latin1Transliteration(*text);
+  return latin1;
 }
 
 Id3v2Content Id3v2ContentFor(const TagOptions& options, const InputTags& found, const TagEntries& entries) {

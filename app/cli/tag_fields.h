@@ -23,6 +23,14 @@ std::optional<int> ResolveGenre(const std::string& text);
 TagEntries TagEntriesFor(const TagOptions& options, const InputTags& found,
                          const std::string& sourcePath);
 
+// The text in Latin-1 characters only, for the ID3v1 tag: characters outside Latin-1
+// are spelt with Latin-1 letters where they have such a spelling ("Ł" "L", "ő" "o",
+// "–" "-", "…" "...", "ﬁ" "fi"), else become "?" (as for Japanese or Greek letters).
+QString Latin1Transliteration(const QString& text);
+
+// The entries with every text transliterated to Latin-1: what the ID3v1 tag gets.
+TagEntries Id3v1EntriesOf(const TagEntries& entries);
+
 // The ID3v2 texts for one input: each field from the options, else from the input's
 // tags, at full length; the title as in the ID3v1 entries (the source's name when none
 // is given or found); a genre number becomes its name. No picture and no user texts.

@@ -195,6 +195,31 @@ TEST(CommandLine, LoudnessAndPictureOptionsAndWhatTheId3v1TagCannotHold) {
   }
 }
 
+TEST(TagFields, Id3v1TextsAreSpeltInLatin1) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Caf\xC3\xA9 \xC3\x85se", "Caf\xE9 \xC5se"},                    // Latin-1 letters stay
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "L\xF3" "dz"},                     // "Łódź"
+      {"Dvo\xC5\x99\xC3\xA1k \xE2\x80\x93 Erd\xC5\x91s", "Dvor\xE1k - Erdos"},  // "Dvořák – Erdős"
+      {"\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x80\x98x\xE2\x80\x99", "\"Hi\" 'x'"},  // curly quotes
+      {"\xC5\x92uvre\xE2\x80\xA6", "OEuvre..."},                        // "Œuvre…"
+      {"\xEF\xAC\x81" "ve \xE2\x84\xA2 \xEF\xBC\xB4", "five TM T"},          // ligature, sign, full width
+      {"\xE5\xA4\x9C\xE3\x81\xAE\xE6\xB5\xB7", "???"},                 // Japanese: no spelling
+      {"\xCE\xB1\xCE\xB2 \xF0\x9F\x8E\xB5", "?? ?"},                     // Greek, a sign beyond 16 bits
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(Latin1Transliteration(QString::fromUtf8(text)), QString::fromLatin1(expected)) << text;
+
+  TagEntries entries;
+  entries.title = QString::fromUtf8("\xC5\x81\xC3\xB3" "d\xC5\xBA");
+  entries.artist = QString::fromUtf8("\xE2\x80\x94");
+  entries.genre = 17;
+  const TagEntries latin1 = Id3v1EntriesOf(entries);
+  EXPECT_EQ(latin1.title, QString::fromLatin1("L\xF3" "dz"));
+  EXPECT_EQ(latin1.artist, QStringLiteral("-"));
+  EXPECT_EQ(latin1.genre, 17);
+}
+
 TEST(TagFields, GenresByNumberOrName) {
   const std::vector<std::pair<std::string, std::optional<int>>> cases = {
       {"17", 17},        {"rock", 17},        {" Hip-Hop ", 7},     {"(32)", 32},

@@ -141,7 +141,7 @@ class Tags : public ::testing::Test {
 
 TEST_F(Tags, FlacTagsAndPictureGoIntoId3v2FullAndIntoId3v1Cut) {
   const std::string title = "\xE5\xA4\x9C\xE3\x81\xAE\xE6\xB5\xB7";  // three Japanese characters
-  const std::string artist = "Caf\xC3\xA9 Ensemble";
+  const std::string artist = "Caf\xC3\xA9 Ensemble \xC5\x81\xC3\xB3" "d\xC5\xBA";  // "... Łódź"
   const std::string album = "A Sixty Character Album Name That Goes On And On Until Sixty";
   ASSERT_EQ(album.size(), 60u);
   const fs::path flac = MakeSource(
@@ -186,13 +186,14 @@ TEST_F(Tags, FlacTagsAndPictureGoIntoId3v2FullAndIntoId3v1Cut) {
     EXPECT_EQ(probed.at(key), text) << key;
   }
 
-  // ID3v1 at the end: Latin-1, cut to 30, "?" for the characters Latin-1 lacks.
+  // ID3v1 at the end: Latin-1, cut to 30; characters Latin-1 lacks spelt in its letters
+  // ("Ł" as "L", "ź" as "z"), else "?".
   const std::string bytes = AsString(ReadFileBytes(both / "song.mp3"));
   ASSERT_GT(bytes.size(), 128u);
   const std::string v1Block = bytes.substr(bytes.size() - 128);
   ASSERT_EQ(v1Block.substr(0, 3), "TAG");
   EXPECT_EQ(Trimmed(v1Block.substr(3, 30)), "???");
-  EXPECT_EQ(Trimmed(v1Block.substr(33, 30)), "Caf\xE9 Ensemble");
+  EXPECT_EQ(Trimmed(v1Block.substr(33, 30)), "Caf\xE9 Ensemble L\xF3" "dz");
   EXPECT_EQ(Trimmed(v1Block.substr(63, 30)), album.substr(0, 30));
   EXPECT_EQ(Trimmed(v1Block.substr(93, 4)), "2001");
 
