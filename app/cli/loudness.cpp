@@ -32,10 +32,11 @@ void LoudnessMeter::Add(const int16_t* samples, std::size_t frames, int channels
   if (state_ && (channels != channels_ || rate != rate_)) {
     ebur128_destroy(&state_);
     blocks_.clear();
+    peak_ = TruePeakMeter();
   }
   if (!state_) {
     state_ = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
-                          EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+                          EBUR128_MODE_I);
     if (!state_) {
       failed_ = true;
       return;
@@ -48,6 +49,7 @@ void LoudnessMeter::Add(const int16_t* samples, std::size_t frames, int channels
     framesInStep_ = 0;
     steps_ = 0;
   }
+  peak_.Add(samples, frames, channels, rate);
   if (!keepBlocks_) {
     Feed(samples, frames);
     return;
@@ -80,14 +82,8 @@ bool LoudnessMeter::Result(double* loudnessLufs, double* truePeak) const {
   if (failed_ || !state_) return false;
   double loudness = 0;
   if (ebur128_loudness_global(state_, &loudness) != EBUR128_SUCCESS || std::isnan(loudness)) return false;
-  double peak = 0;
-  for (int channel = 0; channel < channels_; ++channel) {
-    double channelPeak = 0;
-    if (ebur128_true_peak(state_, static_cast<unsigned>(channel), &channelPeak) != EBUR128_SUCCESS) return false;
-    peak = std::max(peak, channelPeak);
-  }
   *loudnessLufs = loudness;
-  *truePeak = peak;
+  *truePeak = peak_.Peak();
   return true;
 }
 

@@ -1,6 +1,6 @@
-// The loudness of the sound that goes to the encoder: integrated loudness (EBU R128)
-// and true peak, measured block by block as the PCM passes, and the ReplayGain texts
-// made from them.
+// The loudness of the sound that goes to the encoder: integrated loudness (EBU R128, by
+// libebur128) and true peak (our own meter, far cheaper than the library's), measured
+// block by block as the PCM passes, and the ReplayGain texts made from them.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <ebur128.h>
+
+#include "cli/true_peak.h"
 
 namespace velmora::cli {
 
@@ -38,6 +40,7 @@ class LoudnessMeter {
   void Feed(const int16_t* samples, std::size_t frames);
 
   ebur128_state* state_ = nullptr;
+  TruePeakMeter peak_;
   int channels_ = 0;
   int rate_ = 0;
   bool failed_ = false;
