@@ -14,6 +14,7 @@
 #include "core/convert/quality_handover.h"
 #include "core/frame/texts.h"
 #include "gui/frame/window_texts.h"
+#include "gui/frame/dialog_keys.h"
 
 namespace velmora {
 
@@ -233,20 +234,8 @@ void QualityDialog::leave() {
 void QualityDialog::reject() { onCancel(); }
 
 void QualityDialog::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_F1:
-      onHelp();
-      break;
-    case Qt::Key_Escape:
-      onCancel();
-      break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      onOk();
-      break;
-    default:
-      QDialog::keyPressEvent(event);
-  }
+  if (!PressButtonForKey(*event, {[this] { onOk(); }, [this] { onCancel(); }, [this] { onHelp(); }}))
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include "gui/convert/dialog_art.h"
 #include "core/frame/texts.h"
 #include "gui/frame/window_texts.h"
+#include "gui/frame/dialog_keys.h"
 
 namespace velmora {
 
@@ -140,20 +141,8 @@ void TagEditorDialog::onCancel() {
 void TagEditorDialog::reject() { onCancel(); }
 
 void TagEditorDialog::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_F1:
-      onHelp();
-      break;
-    case Qt::Key_Escape:
-      onCancel();
-      break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      onOk();
-      break;
-    default:
-      QDialog::keyPressEvent(event);
-  }
+  if (!PressButtonForKey(*event, {[this] { onOk(); }, [this] { onCancel(); }, [this] { onHelp(); }}))
+    QDialog::keyPressEvent(event);
 }
 
 void TagEditorDialog::mousePressEvent(QMouseEvent* event) { dragger_.Press(event); }
