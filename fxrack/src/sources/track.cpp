@@ -6,6 +6,7 @@
 #include "core/result.h"
 #include "core/sample_format.h"
 #include "dsp/primitives.h"
+#include "sources/looped_read.h"
 
 namespace fxrack {
 
@@ -101,19 +102,8 @@ void Track::ReadSpan(int64_t from, int64_t count, float* out) {
 int32_t Track::Read(int32_t frames, float* buffer) {
   if (frames <= 0) return 0;
   std::lock_guard lock(mutex_);
-  const int64_t from = position_;
-  const int64_t to = from + frames;
-  if (loop_ && loopEnd_ > loopStart_ && loopEnd_ <= to) {
-    // Up to the loop end, then the rest again from the loop start.
-    const int64_t before = std::clamp<int64_t>(loopEnd_ - from, 0, frames);
-    const int64_t rest = frames - before;
-    ReadSpan(from, before, buffer);
-    ReadSpan(loopStart_, rest, buffer ? buffer + FloatsFor(before) : nullptr);
-    position_ = loopStart_ + rest;
-  } else {
-    ReadSpan(from, frames, buffer);
-    position_ = to;
-  }
+  position_ = ReadLooped(position_, frames, loop_, loopStart_, loopEnd_, buffer,
+                         [this](int64_t from, int64_t count, float* out) { ReadSpan(from, count, out); });
   return frames;
 }
 
