@@ -374,25 +374,59 @@ class ConvertBatchTest : public QObject {
     QCOMPARE(testsupport::ReadFileBytes(dst_ / "a.mp3"), (testsupport::Bytes{'O', 'L', 'D'}));
   }
 
-  void overwriteYesDeletesFirstAndCancelLeavesNothing() {
+  // Yes to the replace question keeps the old MP3 until the new one is complete: a
+  // cancel, or a job that ends before its end, leaves it byte for byte; a finished job
+  // replaces it. No temporary is left in any case.
+  void overwriteYesReplacesOnlyWhenComplete() {
     const auto a = Wav("a.wav", 44100, 2, 20.0);
-    testsupport::WriteFileBytes(dst_ / "a.mp3", testsupport::Bytes(500, 1));
-    window_.selected = {Str(a)};
-    dialogs_.answers = {6};
-    bool oldGoneAtStart = false;
-    progress_.onOpen = [&] { oldGoneAtStart = !std::filesystem::exists(dst_ / "a.mp3"); };
-    window_.onEvents = [&] {
-      if (progress_.fileNumber == 1 && std::filesystem::exists(dst_ / "a.mp3"))
-        progress_.cancel = true;
+    const testsupport::Bytes old(500, 1);
+    struct Case {
+      const char* what;
+      bool cancel;
+      bool fullDrive;
     };
+    for (const Case& c : {Case{"cancelled", true, false}, Case{"cut short", false, true},
+                          Case{"finished", false, false}}) {
+      testsupport::WriteFileBytes(dst_ / "a.mp3", old);
+      window_ = FakeWindow{};
+      window_.captured = window_.pane = Str(dst_) + QLatin1Char('/');
+      window_.selected = {Str(a)};
+      dialogs_ = FakeDialogs{};
+      dialogs_.answers = {6};
+      progress_ = FakeProgress{};
+      bool oldThereAtStart = false;
+      bool temporarySeen = false;
+      progress_.onOpen = [&] {
+        oldThereAtStart = std::filesystem::exists(dst_ / "a.mp3") && testsupport::ReadFileBytes(dst_ / "a.mp3") == old;
+      };
+      window_.onEvents = [&] {
+        if (progress_.fileNumber != 1) return;
+        for (const auto& entry : std::filesystem::directory_iterator(dst_))
+          temporarySeen = temporarySeen || entry.path().filename().string().rfind(".a.mp3.", 0) == 0;
+        if (c.cancel && temporarySeen) progress_.cancel = true;
+      };
+      FullDriveEncoder full(encoder_);
+      EncoderLibrary* encoder = c.fullDrive ? static_cast<EncoderLibrary*>(&full) : &encoder_;
 
-    BatchConversion(Ports()).Run();
+      BatchConversion({&window_, &dialogs_, &progress_, &choices_, encoder}).Run();
 
-    QVERIFY(oldGoneAtStart);
-    QVERIFY(!std::filesystem::exists(dst_ / "a.mp3"));
-    QVERIFY(!progress_.cancel);
-    QCOMPARE(window_.refreshes, 1);
-    QVERIFY(window_.enabled);
+      QVERIFY2(oldThereAtStart, c.what);
+      QVERIFY2(temporarySeen, c.what);
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::directory_iterator(dst_))
+        left.push_back(entry.path().filename().string());
+      QCOMPARE(left, std::vector<std::string>{"a.mp3"});
+      if (c.cancel || c.fullDrive) {
+        QVERIFY2(testsupport::ReadFileBytes(dst_ / "a.mp3") == old, c.what);
+      } else {
+        QCOMPARE(FirstFrame(dst_ / "a.mp3").kbps, 128);
+        QVERIFY(testsupport::DecodeMp3WithMpg123((dst_ / "a.mp3").string()).has_value());
+      }
+      QCOMPARE(dialogs_.messages.size(), c.fullDrive ? 2 : 1);  // the question, and the failure
+      QVERIFY(!progress_.cancel);
+      QCOMPARE(window_.refreshes, 1);
+      QVERIFY(window_.enabled);
+    }
   }
 
   void cancelDuringSecondOfThree() {
@@ -405,7 +439,10 @@ class ConvertBatchTest : public QObject {
     window_.onEvents = [&] {
       if (progress_.fileNumber != 2) return;
       if (++polls == 20) {
-        partialSeen = std::filesystem::exists(dst_ / "b.mp3");
+        // In work under a temporary name beside it, never under its own name.
+        for (const auto& entry : std::filesystem::directory_iterator(dst_))
+          partialSeen = partialSeen || entry.path().filename().string().rfind(".b.mp3.", 0) == 0;
+        partialSeen = partialSeen && !std::filesystem::exists(dst_ / "b.mp3");
         progress_.cancel = true;
       }
     };

@@ -15,6 +15,8 @@
 #include "core/browser/drives.h"
 #include "core/frame/texts.h"
 #include "core/tags/tag_handover.h"
+#include "fileio/open.h"
+#include "fileio/replace.h"
 
 namespace velmora {
 
@@ -100,10 +102,9 @@ bool BatchConversion::CheckTargetPath(QString& path, double minimumFree,
     while (FileExists(path)) {
       const int answer =
           dialogs.ShowMessage(LoadText(20008) + QLatin1Char('\n') + path, kStyleYesNo);
-      if (answer == kResultYes) {
-        QFile::remove(path);
-        return true;
-      }
+      // Yes: the old file stays until the new MP3 is complete and is renamed over it,
+      // so a failed or cancelled conversion leaves it as it was.
+      if (answer == kResultYes) return true;
       const FileChoice choice = dialogs.ChooseFile(kChooseFileName, folder, fileName);
       if (choice.cancelled) return false;
       if (!FileExists(choice.fullPath)) {
@@ -211,13 +212,19 @@ BatchConversion::FileOutcome BatchConversion::ConvertOne(int k) {
   std::memcpy(&params_.tag, &tag, sizeof tag);
   ports_.choices->ClearTagEntries();
 
-  const int32_t initResult = encoder.MP3InitStream(source, target, &params_).value_or(1);
+  // The MP3 is written under a temporary name beside the target and renamed over it only
+  // when complete: a failure or a cancel leaves no partial file and an existing MP3 as it
+  // was.
+  fileio::ReplacementFile replacement;
+  const bool staged = replacement.Open(QFile::encodeName(target).toStdString());
+  const QString work = QFile::decodeName(replacement.temporaryPath().c_str());
+  const int32_t initResult = staged ? encoder.MP3InitStream(source, work, &params_).value_or(1) : 1;
   WriteLog(kSection, QStringLiteral("MP3InitStream (") + sourceName + QStringLiteral(")->(") +
                          targetName + QStringLiteral(") result:") +
                          QString::number(initResult));
   if (initResult != MP3_ENCODE_OK) {
     ports_.dialogs->ShowMessage(LoadText(25019), kStyleOk);
-    encoder.MP3DeInitStream();
+    if (staged) encoder.MP3DeInitStream();
     return FileOutcome::EndRun;
   }
 
@@ -257,17 +264,20 @@ BatchConversion::FileOutcome BatchConversion::ConvertOne(int k) {
   window.SetPointer(ConversionPointer::Normal);
 
   if (cancelled) {
-    if (QFileInfo::exists(target)) QFile::remove(target);
+    replacement.Discard();
     progress.SetCancelled(false);
     return FileOutcome::EndRun;
   }
-  if (finalStatus == kStatusNotRunning) {
-    // The job stopped before its end (a write failed, the drive is full): what reached the
-    // target is a cut-short MP3 that would look finished. It goes, the user is told which
-    // file failed, and the run goes on with the next file.
-    const bool removed = !QFileInfo::exists(target) || QFile::remove(target);
-    WriteLog(kSection, QStringLiteral("Convert result: not complete, target removed:") +
-                           BoolText(removed) + QLatin1Char(' ') + target);
+  // The job stopped before its end (a write failed, the drive is full), or the finished
+  // MP3 could not be put in place: the cut-short temporary goes, the user is told which
+  // file failed, and the run goes on with the next file.
+  const bool complete = finalStatus != kStatusNotRunning;
+  const bool ontoSource =
+      fileio::SameFile(QFile::encodeName(source).toStdString(), QFile::encodeName(target).toStdString());
+  if (!complete || ontoSource || !replacement.Commit()) {
+    replacement.Discard();
+    WriteLog(kSection, QStringLiteral("Convert result: not complete, temporary removed: ") + work +
+                           QStringLiteral(" ->") + target);
     ports_.dialogs->ShowMessage(LoadText(25027) + QLatin1Char('\n') + LoadText(25042) +
                                     QLatin1Char('\n') + target,
                                 kStyleOk);
