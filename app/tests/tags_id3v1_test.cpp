@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 
 #include <testsupport/tempdir.h>
 #include <testsupport/wav.h>
@@ -145,6 +150,51 @@ class TagsId3v1Test : public QObject {
     QCOMPARE(QFileInfo(path).size(), qint64{4128});
     QCOMPARE(TagText(ReadTag(path, errors.reporter()).title), QStringLiteral("Second"));
     QVERIFY(errors.messages.isEmpty());
+  }
+
+  // The tag is written into a copy beside the file that replaces it only when complete:
+  // a write cut short by the file-size limit (as by a full drive) leaves the file byte for
+  // byte and no temporary; a complete one keeps the file's permissions.
+  void aFailedWriteLeavesTheFileAsItWas() {
+    testsupport::TempDir dir;
+    Bytes original = Filler(4000);
+    const Bytes oldTag = TagBytes("TAG", "Old title");
+    original.insert(original.end(), oldTag.begin(), oldTag.end());
+    testsupport::WriteFileBytes(dir / "song.mp3", original);
+    std::filesystem::permissions(dir / "song.mp3", std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_write |
+                                                       std::filesystem::perms::group_read);
+    const QString path = Str(dir / "song.mp3");
+    Id3v1Tag tag = EmptyTag();
+    SetTagText(tag.title, QStringLiteral("New title"));
+    Collector errors;
+
+    struct rlimit saved {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4064;  // inside the old tag: an in-place write would stop half way
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    WriteTag(path, tag, errors.reporter());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(errors.messages.size(), 1);
+    QVERIFY(testsupport::ReadFileBytes(dir / "song.mp3") == original);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+    QCOMPARE(entries, 1);
+
+    errors.messages.clear();
+    WriteTag(path, tag, errors.reporter());
+    QVERIFY(errors.messages.isEmpty());
+    QCOMPARE(TagText(ReadTag(path, errors.reporter()).title), QStringLiteral("New title"));
+    const Bytes now = testsupport::ReadFileBytes(dir / "song.mp3");
+    QCOMPARE(now.size(), original.size());
+    QVERIFY(std::equal(now.begin(), now.begin() + 4000, original.begin()));
+    QCOMPARE(std::filesystem::status(dir / "song.mp3").permissions(),
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                 std::filesystem::perms::group_read);
   }
 
   void commentWithTrackNumberReadsAsComment() {

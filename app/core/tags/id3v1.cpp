@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "core/frame/texts.h"
+#include "fileio/open.h"
+#include "fileio/replace.h"
+#include "fileio/write.h"
 
 namespace velmora {
 
@@ -99,20 +102,18 @@ void WriteTag(const QString& path, Id3v1Tag tag, const TagErrorReporter& report)
   std::memcpy(tag.tagId, kIdentifier, sizeof kIdentifier);
   ReportOnce fail(report);
   const bool hasTag = HasTagIdentifier(ReadTagOnce(path, fail));
-  const qint64 length = QFileInfo(path).size();
-  const qint64 offset = hasTag ? length - kTagBytes : length;
-
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite)) {  // ReadWrite never truncates
-    fail(path);
-    return;
-  }
-  if (!file.seek(offset) ||
-      file.write(reinterpret_cast<const char*>(&tag), kTagBytes) != kTagBytes ||
-      !file.flush()) {
-    fail(path);
-  }
-  file.close();
+  // The file is written anew beside itself (everything before the old tag, then the new
+  // tag) and renamed over the old one only when complete, so a failed write (a full
+  // drive, a file-size limit) leaves the file as it was.
+  const std::string name = QFile::encodeName(path).toStdString();
+  const fileio::UniqueFd source = fileio::OpenRegularFd(name);
+  const long long length = source ? fileio::FileSize(source.get()) : -1;
+  const long long kept = hasTag ? length - kTagBytes : length;
+  fileio::ReplacementFile replacement;
+  const bool written = length >= 0 && replacement.Open(name) &&
+                       fileio::CopyRange(source.get(), 0, kept, replacement.file()) &&
+                       fileio::WriteAll(replacement.file(), &tag, kTagBytes) && replacement.Commit();
+  if (!written) fail(path);
 }
 
 QString GenreName(int genre) {
