@@ -8,16 +8,8 @@
 #   cmake -S . -B build -G Ninja && cmake --build build --target velmora-encode mp3codec
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
-runs=${2:-5}
-seconds=${3:-180}
-program=$build/bin/velmora-encode
-[ -x "$program" ] || { echo "no $program: build the release tree first" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/wav" "$work/lame"
-
-"$here/material.sh" "$work/wav" "$seconds"
+source "$here/encode_setup.sh" "$@"
+mkdir -p "$work/lame"
 
 # One lame run with the settings and tag velmora-encode gives a WAV file by default.
 cat > "$work/lame1.sh" <<LAME

@@ -8,14 +8,7 @@
 #   cmake -S . -B build -G Ninja && cmake --build build --target velmora-encode mp3codec
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
-runs=${2:-5}
-seconds=${3:-180}
-program=$build/bin/velmora-encode
-[ -x "$program" ] || { echo "no $program: build the release tree first" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$here/material.sh" "$work/wav" "$seconds"
+source "$here/encode_setup.sh" "$@"
 mkdir -p "$work/flac"
 for f in "$work"/wav/*.wav; do
   ffmpeg -loglevel error -i "$f" -c:a flac "$work/flac/$(basename "$f" .wav).flac"
