@@ -51,23 +51,10 @@ int16_t ShowAndAct(const QString& text, int style, std::function<void(MessageDia
 
 #include "gui/frame/theme.h"
 
-namespace {
+#include "window_looks.h"
 
-// Saves a picture of `window` when VELMORA_SCREENSHOT_DIR is set (a run under Xvfb).
-void SaveScreenshot(QWidget* window, const char* name) {
-  const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR");
-  if (folder.isEmpty()) return;
-  QTest::qWait(300);
-  window->grab().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
-}
-
-// True when the widget's window background and its lists' base are dark.
-bool LooksDark(const QWidget* w) {
-  return w->palette().color(QPalette::Window).lightness() < 80 &&
-         w->palette().color(QPalette::Base).lightness() < 80 &&
-         w->palette().color(QPalette::WindowText).lightness() > 160;
-}
-}  // namespace
+using velmora::window_test::LooksDark;
+using velmora::window_test::SaveScreenshot;
 
 class MessageBoxTest : public QObject {
   Q_OBJECT

@@ -14,7 +14,7 @@
 #include "core/convert/quality_handover.h"
 #include "core/frame/texts.h"
 #include "gui/frame/window_texts.h"
-#include "gui/frame/dialog_keys.h"
+#include "gui/frame/dialog_buttons.h"
 
 namespace velmora {
 
@@ -150,14 +150,8 @@ void QualityDialog::applyTexts() {
   cbrOption->setToolTip(LoadText(12412));
   vbrOption->setToolTip(LoadText(12413));
   vbrHeaderCheck->setToolTip(LoadText(12414));
-  for (GraphicButton* button : {helpButton, okButton, cancelButton}) {
-    button->setText(QString());
-    button->setToolTip(QString());
-  }
-  tooltips_->removeAll();
-  tooltips_->addTool(helpButton, LoadText(12400));
-  tooltips_->addTool(okButton, LoadText(12401));
-  tooltips_->addTool(cancelButton, LoadText(12402));
+  SetButtonTips(*tooltips_, helpButton, okButton, cancelButton,
+                {LoadText(12400), LoadText(12401), LoadText(12402)});
 }
 
 void QualityDialog::setFromSettings(const Mp3QualitySettings& q) {

@@ -13,7 +13,7 @@
 #include "gui/convert/dialog_art.h"
 #include "core/frame/texts.h"
 #include "gui/frame/window_texts.h"
-#include "gui/frame/dialog_keys.h"
+#include "gui/frame/dialog_buttons.h"
 
 namespace velmora {
 
@@ -88,14 +88,8 @@ void TagEditorDialog::applyTexts() {
   yearEdit->setToolTip(LoadText(32405));
   commentEdit->setToolTip(LoadText(32406));
   genreList->setToolTip(LoadText(32407));
-  for (GraphicButton* button : {helpButton, okButton, cancelButton}) {
-    button->setText(QString());
-    button->setToolTip(QString());
-  }
-  tooltips_->removeAll();
-  tooltips_->addTool(helpButton, LoadText(32400));
-  tooltips_->addTool(okButton, LoadText(32401));
-  tooltips_->addTool(cancelButton, LoadText(32408));
+  SetButtonTips(*tooltips_, helpButton, okButton, cancelButton,
+                {LoadText(32400), LoadText(32401), LoadText(32408)});
 }
 
 TagEntries TagEditorDialog::entries() const {
