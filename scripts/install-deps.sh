@@ -14,6 +14,8 @@ packages=(
   lame mpg123 sox ffmpeg xvfb xauth hyperfine bc
   # peer tool of the offline time stretch benchmark
   rubberband-cli
+  # the Debian package (scripts/package.sh) and its checks
+  dpkg-dev lintian bash-completion man-db
 )
 
 missing=()
