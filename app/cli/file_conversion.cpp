@@ -1,11 +1,6 @@
 #include "cli/file_conversion.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
-
-#include <QFile>
-#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -19,11 +14,11 @@
 #include "cli/loudness.h"
 #include "cli/plan.h"
 #include "cli/tag_fields.h"
-#include "core/convert/batch_conversion.h"
+#include "core/convert/mp3_conversion.h"
 #include "core/convert/mp3codec_encoder.h"
-#include "fileio/open.h"
+#include "core/convert/target_placement.h"
 #include "core/frame/binder.h"
-#include "core/frame/message_codes.h"
+#include "fileio/open.h"
 
 namespace velmora::cli {
 
@@ -33,9 +28,6 @@ namespace {
 
 // Of a decoded input's progress, this share is the decoding; the rest is the encoding.
 constexpr double kDecodeShare = 0.15;
-constexpr int32_t kStatusFinished = -1024;
-constexpr int32_t kStatusNotRunning = -512;
-constexpr int kMostNumberedNames = 100000;
 
 }  // namespace
 
@@ -58,155 +50,41 @@ Mp3QualitySettings QualitySettingsOf(const QualityChoice& q) {
 
 namespace {
 
-// The main window as the run sees it: the one source selected, the staging folder as
-// the target pane.
-class StagingWindow : public ConversionWindow {
- public:
-  StagingWindow(QString source, QString folder) : source_(std::move(source)), folder_(std::move(folder)) {}
-  QString CapturedTargetFolder() const override { return folder_; }
-  QString TargetPaneFolder() const override { return folder_; }
-  QStringList SelectedSourcePaths() const override { return {source_}; }
-  bool IsPlaying() const override { return false; }
-  void StopPlayback() override {}
-  void SetRescanTimer(bool) override {}
-  void SetPointer(ConversionPointer) override {}
-  void SetEnabled(bool) override {}
-  void RefreshTargetPane() override {}
-  void ProcessEvents() override {}
-
- private:
-  QString source_;
-  QString folder_;
-};
-
-// Messages become the file's failure reason; questions are answered No and choosers
-// cancelled, so nothing outside the staging folder is ever touched.
-class RecordingDialogs : public ConversionDialogs {
- public:
-  int ShowMessage(const QString& text, int) override {
-    messages.append(text.simplified());
-    return kResultNo;
+struct EncodeOutcome {
+  ConversionResult result;
+  bool encoded() const { return result.outcome == ConversionOutcome::Converted; }
+  // The encoding job could not take the file as it is (a WAV layout or codec it does not
+  // know): FFmpeg may still read it.
+  bool refusedSource() const {
+    return result.reason == ConversionReason::SourceRefused || result.reason == ConversionReason::JobRefused ||
+           result.reason == ConversionReason::StartRefused;
   }
-  FileChoice ChooseFile(int, const QString&, const QString&) override { return {}; }
-  void ShowParameters(const QString&) override {}
-  QStringList messages;
 };
 
-// The progress dialog: its cancel flag is the program's interrupt.
-class InterruptProgress : public ProgressView {
- public:
-  explicit InterruptProgress(const std::atomic<bool>& cancel) : cancel_(cancel) {}
-  void Open() override {}
-  void Close() override {}
-  void SetDetails(const QString&) override {}
-  void SetFileNumber(int) override {}
-  void SetFileCount(int) override {}
-  void SetElapsed(const QString&) override {}
-  void SetRemaining(const QString&) override {}
-  void SetSpeed(const QString&) override {}
-  QString PercentText() const override { return percent_; }
-  void SetPercentText(const QString& text) override { percent_ = text; }
-  void SetPercent(int) override {}
-  bool Cancelled() const override { return cancel_.load(); }
-  void SetCancelled(bool) override {}
-  void TakeFocus() override {}
-
- private:
-  const std::atomic<bool>& cancel_;
-  QString percent_;
-};
-
-class FixedChoices : public ConversionChoices {
- public:
-  FixedChoices(const Mp3QualitySettings& quality, const TagEntries& entries)
-      : quality_(quality), entries_(entries) {}
-  Mp3QualitySettings Quality() override { return quality_; }
-  TagEntries ReadTagEntries() override { return entries_; }
-  void ClearTagEntries() override { entries_ = TagEntries{}; }
-
- private:
-  Mp3QualitySettings quality_;
-  TagEntries entries_;
-};
-
-// The encoding job as the run drives it, watched: whether it started, how it ended, and
-// its percentage passed on as progress.
-class WatchedEncoder : public EncoderLibrary {
- public:
-  WatchedEncoder(EncoderLibrary& inner, std::function<void(double)> progress)
-      : inner_(inner), progress_(std::move(progress)) {}
-
-  std::optional<int32_t> GetWaveInfo(const QString& source, WaveFormatInfo* info) override {
-    return inner_.GetWaveInfo(source, info);
-  }
-  std::optional<int32_t> MP3InitStream(const QString& source, const QString& target,
-                                       Mp3EncodeParams* params) override {
-    return inner_.MP3InitStream(source, target, params);
-  }
-  std::optional<int32_t> StartEncoding() override {
-    started = true;
-    return inner_.StartEncoding();
-  }
-  std::optional<int32_t> GetEncodeStatus() override {
-    const std::optional<int32_t> status = inner_.GetEncodeStatus();
-    if (status) {
-      lastStatus = *status;
-      if (*status >= 0 && *status != lastPercent_) {
-        lastPercent_ = *status;
-        if (progress_) progress_(std::min(*status, 100) / 100.0);
-      }
-    }
-    return status;
-  }
-  std::optional<int32_t> MP3DeInitStream() override { return inner_.MP3DeInitStream(); }
-
-  bool started = false;
-  int32_t lastStatus = 0;
-
- private:
-  EncoderLibrary& inner_;
-  std::function<void(double)> progress_;
-  int32_t lastPercent_ = -1;
-};
-
-QString& BindFailure() {
-  static QString message;
-  return message;
-}
-
-struct BatchOutcome {
-  bool encoded = false;  // the job finished and its MP3 is in the staging folder
-  bool started = false;  // the encoding began (a failure after that is the file's own)
-  std::string reason;
-};
-
-// One run of the application's batch conversion over one source.
-BatchOutcome RunBatch(const std::string& source, const std::string& stagingFolder,
-                      const Options& options, const TagEntries& entries,
-                      const std::atomic<bool>& cancel, const std::function<void(double)>& progress) {
+// One source through the conversion call into the staging folder, with the ID3v1 tag.
+EncodeOutcome Encode(const std::string& source, const std::string& staged, const Options& options,
+                     const TagEntries& entries, const std::atomic<bool>& cancel,
+                     const std::function<void(double)>& progress) {
   static Mp3CodecEncoder library;
-  StagingWindow window(QFile::decodeName(source.c_str()), QFile::decodeName(stagingFolder.c_str()) + u'/');
-  RecordingDialogs dialogs;
-  InterruptProgress progressView(cancel);
-  // The batch conversion writes the ID3v1 tag: its texts spelt in Latin-1 first.
-  FixedChoices choices(QualitySettingsOf(options.quality), Id3v1EntriesOf(entries));
-  WatchedEncoder encoder(library, progress);
-  BindFailure().clear();
-  BatchConversion({&window, &dialogs, &progressView, &choices, &encoder}).Run();
-
-  BatchOutcome outcome;
-  outcome.started = encoder.started;
-  const fs::path staged = fs::path(stagingFolder) / (StemOf(source) + ".mp3");
-  outcome.encoded = encoder.lastStatus == kStatusFinished && !cancel.load() && fs::exists(staged);
-  if (!outcome.encoded) {
-    QStringList reasons;
-    if (!BindFailure().isEmpty()) reasons.append(BindFailure().simplified());
-    reasons.append(dialogs.messages);
-    if (encoder.started && encoder.lastStatus == kStatusNotRunning)
-      reasons.append(QStringLiteral("the encoder stopped before the end (a read, conversion or write failure)"));
-    if (reasons.isEmpty()) reasons.append(QStringLiteral("not converted"));
-    outcome.reason = reasons.join(QStringLiteral(" / ")).toStdString();
-  }
+  Mp3Conversion conversion(library);
+  ConversionRequest request;
+  request.source = source;
+  request.target = staged;
+  request.quality = QualitySettingsOf(options.quality);
+  // The ID3v1 tag's texts spelt in Latin-1 first.
+  request.tag = Id3v1EntriesOf(entries);
+  // The staging folder is this file's own: the target's policy applies when it is placed.
+  request.policy = TargetPolicy::Replace;
+  int lastPercent = -1;
+  EncodeOutcome outcome;
+  outcome.result = conversion.Convert(
+      request,
+      [&](const ConversionProgress& step) {
+        if (step.stage != ConversionProgress::Stage::Encoding || step.percent == lastPercent) return;
+        lastPercent = step.percent;
+        if (progress) progress(step.percent / 100.0);
+      },
+      cancel);
   return outcome;
 }
 
@@ -217,61 +95,45 @@ bool IsWavName(const std::string& path) {
   return extension == ".wav";
 }
 
-// Renames without replacing; false with errno EEXIST when something is at `to`.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without the flag: a hard link cannot replace either.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
+TargetPolicy PolicyOf(IfExists ifExists) {
+  switch (ifExists) {
+    case IfExists::Skip:
+      return TargetPolicy::Keep;
+    case IfExists::Rename:
+      return TargetPolicy::Number;
+    case IfExists::Overwrite:
+      return TargetPolicy::Replace;
+  }
+  return TargetPolicy::Keep;
+}
+
 ReportMessage PlaceTarget(const std::string& staged, const JobMessage& job) {
+  const Placement placement = PlaceFinishedFile(staged, job.target, PolicyOf(job.policy), job.source);
   ReportMessage done;
   done.kind = ReportKind::Finished;
   done.id = job.id;
-  done.target = job.target;
-  if (fileio::SameFile(job.source, job.target)) {
-    done.outcome = FileOutcome::Failed;
-    done.reason = "the target is the source file";
-    return done;
-  }
-  if (job.policy == IfExists::Overwrite) {
-    if (std::rename(staged.c_str(), job.target.c_str()) == 0) {
+  done.target = placement.target;
+  done.reason = placement.reason;
+  switch (placement.outcome) {
+    case PlacementOutcome::Placed:
       done.outcome = FileOutcome::Converted;
-      return done;
-    }
-  } else {
-    std::string target = job.target;
-    for (int k = 2; k < kMostNumberedNames; ++k) {
-      if (RenameNoReplace(staged, target)) {
-        done.outcome = FileOutcome::Converted;
-        done.target = target;
-        return done;
-      }
-      if (errno != EEXIST) break;
-      if (job.policy == IfExists::Skip) {
-        done.outcome = FileOutcome::Skipped;
-        done.reason = "the target appeared during the conversion: " + target;
-        return done;
-      }
-      target = NumberedName(job.target, k).string();
-    }
+      break;
+    case PlacementOutcome::Kept:
+      done.outcome = FileOutcome::Skipped;
+      break;
+    case PlacementOutcome::Failed:
+      done.outcome = FileOutcome::Failed;
+      break;
   }
-  done.outcome = FileOutcome::Failed;
-  done.reason = "cannot move the MP3 into place: " + std::string(std::strerror(errno));
   return done;
 }
 
 namespace {
 
 // The ID3v2 tag (and the picture) of the staged MP3, before it is moved into place; the
-// batch conversion has already put the ID3v1 tag at its end.
+// conversion has already put the ID3v1 tag at its end.
 std::string WriteTags(const std::string& staged, const Options& options, const ProbeResult& probe,
                       const TagEntries& entries, const LoudnessMeter& meter) {
   if (options.tagLayout == TagLayout::Id3v1Only) return {};
@@ -306,11 +168,12 @@ ReportMessage Finished(int id, FileOutcome outcome, std::string reason) {
 }  // namespace
 
 ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& context) {
-  static const bool handlerSet = [] {
-    SetBindFailureHandler([](const QString& message) { BindFailure() = message; });
+  // A library that cannot be bound is the file's failure, said in its result.
+  static const bool quietBinding = [] {
+    SetBindFailureHandler([](const QString&) {});
     return true;
   }();
-  (void)handlerSet;
+  (void)quietBinding;
   const std::atomic<bool>& cancel = *context.cancel;
   const auto report = [&](ReportKind kind, double value) {
     ReportMessage message;
@@ -340,14 +203,14 @@ ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& co
       meter.Add(samples, frames, channels, rate);
     };
 
-  BatchOutcome outcome;
+  EncodeOutcome outcome;
   if (wav) {
-    outcome = RunBatch(job.source, job.stagingFolder, *context.options, entries, cancel,
-                       [&](double f) { report(ReportKind::Progress, f); });
+    outcome = Encode(job.source, staged.string(), *context.options, entries, cancel,
+                     [&](double f) { report(ReportKind::Progress, f); });
   }
   // WAV files the encoding job cannot open (a codec or layout it does not know) still
   // convert when FFmpeg reads them.
-  const bool decode = !wav || (!outcome.encoded && !outcome.started && !cancel.load() && probe.ok);
+  const bool decode = !wav || (outcome.refusedSource() && !cancel.load() && probe.ok);
   if (decode) {
     const std::string decoded = (fs::path(job.scratchFolder) / (StemOf(job.source) + ".wav")).string();
     const DecodeResult result = DecodeToWav(job.source, decoded, cancel, [&](double f) {
@@ -355,8 +218,8 @@ ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& co
     }, measure);
     if (result.outcome == DecodeOutcome::Cancelled) return Finished(job.id, FileOutcome::Cancelled, "interrupted");
     if (result.outcome == DecodeOutcome::Failed)
-      return Finished(job.id, FileOutcome::Failed, wav ? outcome.reason : result.error);
-    outcome = RunBatch(decoded, job.stagingFolder, *context.options, entries, cancel, [&](double f) {
+      return Finished(job.id, FileOutcome::Failed, wav ? outcome.result.text : result.error);
+    outcome = Encode(decoded, staged.string(), *context.options, entries, cancel, [&](double f) {
       report(ReportKind::Progress, kDecodeShare + f * (1 - kDecodeShare));
     });
     ::unlink(decoded.c_str());
@@ -366,9 +229,9 @@ ReportMessage ConvertFile(const JobMessage& job, const FileConversionContext& co
     ::unlink(staged.c_str());
     return Finished(job.id, FileOutcome::Cancelled, "interrupted");
   }
-  if (!outcome.encoded) {
+  if (!outcome.encoded()) {
     ::unlink(staged.c_str());
-    return Finished(job.id, FileOutcome::Failed, outcome.reason);
+    return Finished(job.id, FileOutcome::Failed, outcome.result.text);
   }
   if (!decode && measure && context.options->tagLayout != TagLayout::Id3v1Only) {
     // A WAV file the encoding job read itself: its PCM is read once more for the measure.

@@ -1,6 +1,7 @@
 // One file of a worker: its input read (decoded to a temporary WAV file unless it is a
-// WAV file), converted by the application's batch conversion through its ports, and the
-// finished MP3 moved from its staging folder to the target by the overwrite policy.
+// WAV file the encoder reads itself), converted by the application's conversion call into
+// the file's staging folder, tagged there, and the finished MP3 moved to its target by the
+// overwrite policy.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,7 @@
 
 #include "cli/options.h"
 #include "cli/protocol.h"
+#include "core/convert/target_placement.h"
 #include "core/frame/settings.h"
 
 namespace velmora::cli {
@@ -21,6 +23,9 @@ struct FileConversionContext {
 
 // The quality dialog's record for the command line's choices.
 Mp3QualitySettings QualitySettingsOf(const QualityChoice& choice);
+
+// The conversion's target policy for an --if-exists choice.
+TargetPolicy PolicyOf(IfExists ifExists);
 
 // Moves a finished MP3 from its staging folder to the job's target by the overwrite
 // policy (a target that appeared meanwhile is skipped or numbered); never onto the source.

@@ -89,11 +89,6 @@ std::string StemOf(const fs::path& source) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-fs::path NumberedName(const fs::path& target, int k) {
-  return target.parent_path() / (StemOf(target) + " (" + std::to_string(k) + ")" +
-                                 target.extension().string());
-}
-
 WalkResult WalkInputs(const std::vector<std::string>& inputs, bool recursive,
                       const fs::path& outputFolder) {
   WalkResult result;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "core/convert/target_placement.h"
 
 namespace velmora::cli {
 
@@ -54,9 +55,6 @@ std::vector<PlannedJob> PlanJobs(const std::vector<FoundInput>& inputs,
 
 // The name of a source without its folder and without its last extension.
 std::string StemOf(const std::filesystem::path& source);
-
-// "name (k).mp3" for "name.mp3".
-std::filesystem::path NumberedName(const std::filesystem::path& target, int k);
 
 // Prefix of every temporary folder the program makes, in OUTDIR and in the system's
 // temporary folder.

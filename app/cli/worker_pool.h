@@ -1,6 +1,8 @@
-// The parent's side of a run: worker processes fed from one queue, their reports turned
-// into the progress bar and the per-file lines, and every temporary folder removed
-// whatever way a file or the run ends.
+// The parent's side of a run: the files to convert as jobs of the application's worker
+// pool (core/convert/worker_pool.h: one worker process per file in work, because
+// libmp3codec.so holds one encoding job per process), their workers' reports turned into
+// the progress bar and the per-file lines, and every temporary folder removed whatever
+// way a file or the run ends.
 #pragma once
 
 #include <string>

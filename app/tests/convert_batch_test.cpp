@@ -1,5 +1,5 @@
 // The batch conversion driven end to end through the real libmp3codec.so, with the
-// windows replaced by recording fakes: real WAV files in, real MP3 files out, checked
+// windows replaced by the headless ports: real WAV files in, real MP3 files out, checked
 // with mpg123 and by their frame headers and tags.
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +16,7 @@
 
 #include "core/browser/drives.h"
 #include "core/convert/batch_conversion.h"
+#include "core/convert/headless_ports.h"
 #include "core/convert/mp3codec_encoder.h"
 #include "core/frame/binder.h"
 #include "core/frame/log.h"
@@ -27,93 +28,6 @@ using namespace velmora;
 namespace {
 
 QString Str(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-
-struct FakeWindow : ConversionWindow {
-  QString captured;
-  QString pane;
-  QStringList selected;
-  bool playing = false;
-  int stops = 0;
-  bool rescanOn = true;
-  bool enabled = true;
-  int refreshes = 0;
-  std::function<void()> onEvents;
-
-  QString CapturedTargetFolder() const override { return captured; }
-  QString TargetPaneFolder() const override { return pane; }
-  QStringList SelectedSourcePaths() const override { return selected; }
-  bool IsPlaying() const override { return playing; }
-  void StopPlayback() override {
-    ++stops;
-    playing = false;
-  }
-  void SetRescanTimer(bool on) override { rescanOn = on; }
-  void SetPointer(ConversionPointer) override {}
-  void SetEnabled(bool on) override { enabled = on; }
-  void RefreshTargetPane() override { ++refreshes; }
-  void ProcessEvents() override {
-    QCoreApplication::processEvents();
-    if (onEvents) onEvents();
-  }
-};
-
-struct FakeDialogs : ConversionDialogs {
-  QStringList messages;
-  QList<int> answers;  // for Yes/No questions, in order
-  QList<FileChoice> choices;
-  QList<int> chooserModes;
-  QStringList chooserFolders;
-  QStringList chooserNames;
-  QStringList parameters;
-
-  int ShowMessage(const QString& text, int style) override {
-    messages.append(text);
-    if (style == 4) return answers.isEmpty() ? 7 : answers.takeFirst();
-    return 1;
-  }
-  FileChoice ChooseFile(int mode, const QString& folder, const QString& name) override {
-    chooserModes.append(mode);
-    chooserFolders.append(folder);
-    chooserNames.append(name);
-    return choices.isEmpty() ? FileChoice{} : choices.takeFirst();
-  }
-  void ShowParameters(const QString& text) override { parameters.append(text); }
-};
-
-struct FakeProgress : ProgressView {
-  int opens = 0, closes = 0;
-  int fileNumber = 0, fileCount = 0;
-  QString details, elapsed, remaining, speed, percentText;
-  int prozent = 0;
-  bool cancel = false;
-  std::function<void()> onOpen;
-
-  void Open() override {
-    ++opens;
-    if (onOpen) onOpen();
-  }
-  void Close() override { ++closes; }
-  void SetDetails(const QString& t) override { details = t; }
-  void SetFileNumber(int n) override { fileNumber = n; }
-  void SetFileCount(int n) override { fileCount = n; }
-  void SetElapsed(const QString& t) override { elapsed = t; }
-  void SetRemaining(const QString& t) override { remaining = t; }
-  void SetSpeed(const QString& t) override { speed = t; }
-  QString PercentText() const override { return percentText; }
-  void SetPercentText(const QString& t) override { percentText = t; }
-  void SetPercent(int p) override { prozent = p; }
-  bool Cancelled() const override { return cancel; }
-  void SetCancelled(bool c) override { cancel = c; }
-  void TakeFocus() override {}
-};
-
-struct FakeChoices : ConversionChoices {
-  Mp3QualitySettings quality;
-  TagEntries entries;
-  Mp3QualitySettings Quality() override { return quality; }
-  TagEntries ReadTagEntries() override { return entries; }
-  void ClearTagEntries() override { entries = TagEntries{}; }
-};
 
 // Free space by folder prefix, over one fixed drive and optionally a CD-ROM drive.
 class TestDrives : public DriveInventory {
@@ -159,10 +73,10 @@ Id3v1Tag LastBlock(const std::filesystem::path& path) {
 struct FullDriveEncoder : EncoderLibrary {
   explicit FullDriveEncoder(EncoderLibrary& real) : real_(real) {}
   int job = 0;
-  std::optional<int32_t> GetWaveInfo(const QString& s, WaveFormatInfo* i) override {
+  std::optional<int32_t> GetWaveInfo(const std::string& s, WaveFormatInfo* i) override {
     return real_.GetWaveInfo(s, i);
   }
-  std::optional<int32_t> MP3InitStream(const QString& s, const QString& t,
+  std::optional<int32_t> MP3InitStream(const std::string& s, const std::string& t,
                                        Mp3EncodeParams* p) override {
     ++job;
     return real_.MP3InitStream(s, t, p);
@@ -186,10 +100,10 @@ class ConvertBatchTest : public QObject {
   std::unique_ptr<testsupport::TempDir> dir_;
   std::filesystem::path src_, dst_;
   TestDrives drives_;
-  FakeWindow window_;
-  FakeDialogs dialogs_;
-  FakeProgress progress_;
-  FakeChoices choices_;
+  HeadlessWindow window_;
+  ScriptedDialogs dialogs_;
+  RecordingProgress progress_;
+  FixedChoices choices_;
   Mp3CodecEncoder encoder_;
   QStringList bindFailures_;
 
@@ -234,11 +148,11 @@ class ConvertBatchTest : public QObject {
     drives_.drives = {DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}}};
     drives_.lowSpaceFolder.clear();
     SetDriveInventory(&drives_);
-    window_ = FakeWindow{};
-    window_.captured = window_.pane = Str(dst_) + QLatin1Char('/');
-    dialogs_ = FakeDialogs{};
-    progress_ = FakeProgress{};
-    choices_ = FakeChoices{};
+    window_ = HeadlessWindow{};
+    window_.SetTargetFolder(Str(dst_) + QLatin1Char('/'));
+    dialogs_ = ScriptedDialogs{};
+    progress_ = RecordingProgress{};
+    choices_ = FixedChoices{};
     SetLogMode(false);
   }
 
@@ -388,12 +302,12 @@ class ConvertBatchTest : public QObject {
     for (const Case& c : {Case{"cancelled", true, false}, Case{"cut short", false, true},
                           Case{"finished", false, false}}) {
       testsupport::WriteFileBytes(dst_ / "a.mp3", old);
-      window_ = FakeWindow{};
-      window_.captured = window_.pane = Str(dst_) + QLatin1Char('/');
+      window_ = HeadlessWindow{};
+      window_.SetTargetFolder(Str(dst_) + QLatin1Char('/'));
       window_.selected = {Str(a)};
-      dialogs_ = FakeDialogs{};
+      dialogs_ = ScriptedDialogs{};
       dialogs_.answers = {6};
-      progress_ = FakeProgress{};
+      progress_ = RecordingProgress{};
       bool oldThereAtStart = false;
       bool temporarySeen = false;
       progress_.onOpen = [&] {
@@ -530,7 +444,7 @@ class ConvertBatchTest : public QObject {
     const auto cd = dir_->path() / "cd";
     std::filesystem::create_directories(cd);
     drives_.drives.push_back(DriveInfo{Str(cd) + QLatin1Char('/'), DriveKind::CdRom, {}, {}, {}});
-    window_.captured = Str(cd) + QLatin1Char('/');
+    window_.capturedFolder = Str(cd) + QLatin1Char('/');
     window_.selected = {Str(Wav("a.wav", 44100, 2, 0.5))};
 
     BatchConversion(Ports()).Run();

@@ -18,6 +18,7 @@
 
 #include "core/browser/drives.h"
 #include "core/convert/batch_conversion.h"
+#include "core/convert/headless_ports.h"
 #include "gui/convert/conversion_glue.h"
 #include "gui/convert/quality_dialog.h"
 #include "gui/convert/conversion_progress_dialog.h"
@@ -47,26 +48,6 @@ void Snapshot(QWidget* window, const char* name) {
     picture = window->grab();
   picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name));
 }
-
-struct PlainWindow : ConversionWindow {
-  QString folder;
-  QStringList selected;
-  std::function<void()> onEvents;
-  int refreshes = 0;
-  QString CapturedTargetFolder() const override { return folder; }
-  QString TargetPaneFolder() const override { return folder; }
-  QStringList SelectedSourcePaths() const override { return selected; }
-  bool IsPlaying() const override { return false; }
-  void StopPlayback() override {}
-  void SetRescanTimer(bool) override {}
-  void SetPointer(ConversionPointer) override {}
-  void SetEnabled(bool) override {}
-  void RefreshTargetPane() override { ++refreshes; }
-  void ProcessEvents() override {
-    QApplication::processEvents();
-    if (onEvents) onEvents();
-  }
-};
 
 }  // namespace
 
@@ -115,8 +96,8 @@ class ConvertRunWindowTest : public QObject {
     Snapshot(&tags, "tag-editor-dialog.png");
     tags.onOk();
 
-    PlainWindow window;
-    window.folder = Str(out) + QLatin1Char('/');
+    HeadlessWindow window;
+    window.SetTargetFolder(Str(out) + QLatin1Char('/'));
     window.selected = {Str(src)};
     ConversionProgressDialog progress;
     MessageBoxDialogs dialogs({});

@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "cli/file_conversion.h"
+#include "cli/plan.h"
 #include "core/convert/batch_conversion.h"
+#include "core/convert/headless_ports.h"
 #include "core/convert/mp3codec_encoder.h"
 #include "core/frame/binder.h"
 #include "testsupport/tempdir.h"
@@ -253,59 +255,15 @@ TEST_F(EncodeRun, TagOptionsWinOverTheInputsTags) {
 // The desktop program's batch run over one WAV file, with the given quality and tag.
 void GuiBatchRun(const fs::path& wav, const fs::path& folder, const Mp3QualitySettings& quality,
                  const TagEntries& entries) {
-  struct Window : ConversionWindow {
-    QString folder;
-    QString source;
-    QString CapturedTargetFolder() const override { return folder; }
-    QString TargetPaneFolder() const override { return folder; }
-    QStringList SelectedSourcePaths() const override { return {source}; }
-    bool IsPlaying() const override { return false; }
-    void StopPlayback() override {}
-    void SetRescanTimer(bool) override {}
-    void SetPointer(ConversionPointer) override {}
-    void SetEnabled(bool) override {}
-    void RefreshTargetPane() override {}
-    void ProcessEvents() override { QCoreApplication::processEvents(); }
-  } window;
-  struct Dialogs : ConversionDialogs {
-    int ShowMessage(const QString& text, int) override {
-      ADD_FAILURE() << "message: " << text.toStdString();
-      return 7;
-    }
-    FileChoice ChooseFile(int, const QString&, const QString&) override { return {}; }
-    void ShowParameters(const QString&) override {}
-  } dialogs;
-  struct Progress : ProgressView {
-    QString percent;
-    void Open() override {}
-    void Close() override {}
-    void SetDetails(const QString&) override {}
-    void SetFileNumber(int) override {}
-    void SetFileCount(int) override {}
-    void SetElapsed(const QString&) override {}
-    void SetRemaining(const QString&) override {}
-    void SetSpeed(const QString&) override {}
-    QString PercentText() const override { return percent; }
-    void SetPercentText(const QString& t) override { percent = t; }
-    void SetPercent(int) override {}
-    bool Cancelled() const override { return false; }
-    void SetCancelled(bool) override {}
-    void TakeFocus() override {}
-  } progress;
-  struct Choices : ConversionChoices {
-    Mp3QualitySettings quality;
-    TagEntries entries;
-    Mp3QualitySettings Quality() override { return quality; }
-    TagEntries ReadTagEntries() override { return entries; }
-    void ClearTagEntries() override { entries = TagEntries{}; }
-  } choices;
-  window.folder = QString::fromStdString(folder.string() + "/");
-  window.source = QString::fromStdString(wav.string());
-  choices.quality = quality;
-  choices.entries = entries;
+  HeadlessPorts ports;
+  ports.window.SetTargetFolder(QString::fromStdString(folder.string() + "/"));
+  ports.window.selected = {QString::fromStdString(wav.string())};
+  ports.choices.quality = quality;
+  ports.choices.entries = entries;
   SetLibraryFolder(QStringLiteral(VELMORA_BUILD_LIB_DIR));
   Mp3CodecEncoder encoder;
-  BatchConversion({&window, &dialogs, &progress, &choices, &encoder}).Run();
+  BatchConversion(ports.Ports(&encoder)).Run();
+  EXPECT_TRUE(ports.dialogs.messages.isEmpty()) << "message: " << ports.dialogs.messages.join(u'\n').toStdString();
 }
 
 TEST_F(EncodeRun, WavInputGivesTheDesktopBatchRunsFile) {
@@ -439,8 +397,12 @@ TEST_F(EncodeRun, DamagedInputsFailAloneWithTheirReasons) {
   EXPECT_EQ(FilesUnder(dir_ / "out"), std::vector<std::string>{"good.mp3"});
   ExpectLength(dir_ / "out" / "good.mp3", 44100, 44100, 2);
   EXPECT_NE(run.out.find("1 converted, 0 skipped, 4 failed"), std::string::npos) << run.out;
-  for (const char* name : {"bad.flac: ", "broken.wav: ", "readme.txt: unsupported format", "gone.wav: cannot read"})
+  for (const char* name : {"bad.flac: ", "broken.wav: the encoder cannot read it as a WAV file",
+                           "readme.txt: unsupported format", "gone.wav: cannot read"})
     EXPECT_NE(run.out.find(name), std::string::npos) << name << " not reported in\n" << run.out;
+  // The program's own words: no message meant for the desktop's box, no temporary path.
+  for (const char* foreign : {"Error!", "halted", kTemporaryPrefix})
+    EXPECT_EQ(run.out.find(foreign), std::string::npos) << foreign << " shown in\n" << run.out;
   EXPECT_EQ(Leftovers(dir_ / "out"), std::vector<std::string>{});
 }
 

@@ -1,12 +1,7 @@
 #include "core/convert/batch_conversion.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-
-#include <chrono>
-#include <cstring>
-#include <thread>
 
 #include "core/convert/progress_figures.h"
 #include "core/frame/log.h"
@@ -14,9 +9,6 @@
 #include "core/browser/paths.h"
 #include "core/browser/drives.h"
 #include "core/frame/texts.h"
-#include "core/tags/tag_handover.h"
-#include "fileio/open.h"
-#include "fileio/replace.h"
 
 namespace velmora {
 
@@ -25,14 +17,7 @@ namespace {
 constexpr int kChooseFileName = 2;
 constexpr int kChooseFolder = 3;
 
-constexpr int32_t kStatusFinished = MP3_ENCODE_STATUS_FINISHED;
-constexpr int32_t kStatusNotRunning = MP3_ENCODE_STATUS_NOT_RUNNING;
 constexpr int64_t kUpdateIntervalMs = 1000;
-// Between two status polls the window's events run; this short wait keeps the poll from
-// taking a whole processor away from the encoder's worker.
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
-
-constexpr uint16_t kFormatExtraBytes = 12;
 constexpr double kAnyFreeByte = 1.0;
 
 const QString kSection = QStringLiteral("mconvertTOmp3");
@@ -49,7 +34,8 @@ QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLi
 
 }  // namespace
 
-BatchConversion::BatchConversion(const ConversionPorts& ports) : ports_(ports) {}
+BatchConversion::BatchConversion(const ConversionPorts& ports)
+    : ports_(ports), conversion_(*ports.encoder) {}
 
 void BatchConversion::ConvertDropped(const QStringList& paths) {
   dropList_ = paths;
@@ -183,145 +169,106 @@ void BatchConversion::GatherFiles() {
 BatchConversion::FileOutcome BatchConversion::ConvertOne(int k) {
   ConversionWindow& window = *ports_.window;
   ProgressView& progress = *ports_.progress;
-  EncoderLibrary& encoder = *ports_.encoder;
   const QString source = sourceList_.at(k).trimmed();
   const QString target = targetList_.at(k).trimmed();
   const QString sourceName = QFileInfo(source).fileName();
-  const QString targetName = QFileInfo(target).fileName();
 
   window.SetEnabled(false);
   progress.SetDetails(LoadText(25039));
-  const Mp3QualitySettings quality = ports_.choices->Quality();
-  HandOverFlagsAndQuality(quality, params_);
-
-  format_.cbSize = kFormatExtraBytes;
-  const int32_t waveResult = encoder.GetWaveInfo(source, &format_).value_or(1);
-  WriteLog(kSection, QStringLiteral("CheckWaveFileResult (") + sourceName + QStringLiteral("):") +
-                         QString::number(waveResult));
-  if (waveResult != MP3_ENCODE_OK) {
-    ports_.dialogs->ShowMessage(LoadText(25027) + QString::number(waveResult) +
-                                    QLatin1Char('\n') + LoadText(25028) + sourceName +
-                                    LoadText(25029) + QLatin1Char('\n') + LoadText(25030),
-                                kStyleOk);
-    return FileOutcome::Next;
-  }
-
-  HandOverForSource(quality, format_.nSamplesPerSec, format_.nChannels, params_);
-  const Id3v1Tag tag = TagForSource(ports_.choices->ReadTagEntries(), source);
-  static_assert(sizeof params_.tag == sizeof tag);
-  std::memcpy(&params_.tag, &tag, sizeof tag);
-  ports_.choices->ClearTagEntries();
-
-  // The MP3 is written under a temporary name beside the target and renamed over it only
-  // when complete: a failure or a cancel leaves no partial file and an existing MP3 as it
-  // was.
-  fileio::ReplacementFile replacement;
-  const bool staged = replacement.Open(QFile::encodeName(target).toStdString());
-  const QString work = QFile::decodeName(replacement.temporaryPath().c_str());
-  const int32_t initResult = staged ? encoder.MP3InitStream(source, work, &params_).value_or(1) : 1;
-  WriteLog(kSection, QStringLiteral("MP3InitStream (") + sourceName + QStringLiteral(")->(") +
-                         targetName + QStringLiteral(") result:") +
-                         QString::number(initResult));
-  if (initResult != MP3_ENCODE_OK) {
-    ports_.dialogs->ShowMessage(LoadText(25019), kStyleOk);
-    if (staged) encoder.MP3DeInitStream();
-    return FileOutcome::EndRun;
-  }
-
-  window.SetEnabled(false);
-  progress.SetFileNumber(k + 1);
-  progress.SetElapsed(QStringLiteral("00:00:00"));
-  progress.SetRemaining(QString());
-  progress.SetFileCount(accepted_);
-  progress.SetDetails(LoadText(25040) + QLatin1Char('\n') + sourceName + QLatin1Char('\n') +
-                      LoadText(25041) + QLatin1Char('\n') + target);
-  progress.SetCancelled(false);
-  progress.TakeFocus();
+  ConversionRequest request;
+  request.source = QFile::encodeName(source).toStdString();
+  request.target = QFile::encodeName(target).toStdString();
+  request.quality = ports_.choices->Quality();
+  request.tag = ports_.choices->ReadTagEntries();
+  request.policy = TargetPolicy::Replace;  // the user has answered for an existing file
 
   const int64_t fileBytes = QFileInfo(source).size();
-  int32_t startResult = encoder.StartEncoding().value_or(1);
-  if (startResult > 100) startResult = 100;
-  WriteLog(kSection, QStringLiteral("StartEncoding result:") + QString::number(startResult));
-  // No pause before the first poll: libmp3codec.so marks the job running inside
-  // StartEncoding, so the first status is already this file's.
-  if (startResult != MP3_ENCODE_OK) {
-    ports_.dialogs->ShowMessage(LoadText(25019) + QString::number(startResult), kStyleOk);
-    encoder.MP3DeInitStream();
-    return FileOutcome::EndRun;
+  bool started = false;
+  const ConversionResult result = conversion_.Convert(
+      request,
+      [&](const ConversionProgress& step) {
+        if (step.stage == ConversionProgress::Stage::Started) started = true;
+        ShowProgress(step, k, sourceName, target, fileBytes);
+      },
+      cancel_);
+
+  // The editor's entries went into this file's tag once its source could be read.
+  const bool sourceRead = result.reason != ConversionReason::EncoderMissing &&
+                          result.reason != ConversionReason::SourceRefused;
+  if (sourceRead) ports_.choices->ClearTagEntries();
+  if (started) window.SetPointer(ConversionPointer::Normal);
+
+  switch (result.reason) {
+    case ConversionReason::None:
+    case ConversionReason::TargetExists:
+      return FileOutcome::Next;
+    case ConversionReason::Cancelled:
+      progress.SetCancelled(false);
+      return FileOutcome::EndRun;
+    case ConversionReason::EncoderMissing:
+    case ConversionReason::SourceRefused:
+      ports_.dialogs->ShowMessage(LoadText(25027) + QString::number(result.libraryResult) +
+                                      QLatin1Char('\n') + LoadText(25028) + sourceName +
+                                      LoadText(25029) + QLatin1Char('\n') + LoadText(25030),
+                                  kStyleOk);
+      return FileOutcome::Next;
+    case ConversionReason::TargetNotWritable:
+    case ConversionReason::JobRefused:
+      ports_.dialogs->ShowMessage(LoadText(25019), kStyleOk);
+      return FileOutcome::EndRun;
+    case ConversionReason::StartRefused:
+      ports_.dialogs->ShowMessage(LoadText(25019) + QString::number(result.libraryResult), kStyleOk);
+      return FileOutcome::EndRun;
+    case ConversionReason::StoppedEarly:
+    case ConversionReason::TargetIsSource:
+    case ConversionReason::NotPlaced:
+      // The user is told which file failed, and the run goes on with the next file.
+      ports_.dialogs->ShowMessage(LoadText(25027) + QLatin1Char('\n') + LoadText(25042) +
+                                      QLatin1Char('\n') + target,
+                                  kStyleOk);
+      return FileOutcome::Next;
   }
-
-  if (LogMode()) ports_.dialogs->ShowParameters(ParameterListing());
-
-  const int32_t finalStatus = PollUntilDone(fileBytes);
-
-  window.ProcessEvents();
-  const int32_t releaseResult = encoder.MP3DeInitStream().value_or(1);
-  window.ProcessEvents();
-  const bool cancelled = progress.Cancelled();
-  WriteLog(kSection, QStringLiteral("Encoding complete MP3DeInitStream result:") +
-                         QString::number(releaseResult));
-  WriteLog(kSection, QStringLiteral("Encoding cancel by user:") + BoolText(cancelled));
-  window.SetPointer(ConversionPointer::Normal);
-
-  if (cancelled) {
-    replacement.Discard();
-    progress.SetCancelled(false);
-    return FileOutcome::EndRun;
-  }
-  // The job stopped before its end (a write failed, the drive is full), or the finished
-  // MP3 could not be put in place: the cut-short temporary goes, the user is told which
-  // file failed, and the run goes on with the next file.
-  const bool complete = finalStatus != kStatusNotRunning;
-  const bool ontoSource =
-      fileio::SameFile(QFile::encodeName(source).toStdString(), QFile::encodeName(target).toStdString());
-  if (!complete || ontoSource || !replacement.Commit()) {
-    replacement.Discard();
-    WriteLog(kSection, QStringLiteral("Convert result: not complete, temporary removed: ") + work +
-                           QStringLiteral(" ->") + target);
-    ports_.dialogs->ShowMessage(LoadText(25027) + QLatin1Char('\n') + LoadText(25042) +
-                                    QLatin1Char('\n') + target,
-                                kStyleOk);
-    return FileOutcome::Next;
-  }
-  WriteLog(kSection, QStringLiteral("Convert result:0 ") + sourceList_.at(k) +
-                         QStringLiteral(" ->") + targetList_.at(k));
   return FileOutcome::Next;
 }
 
-int32_t BatchConversion::PollUntilDone(int64_t fileBytes) {
+void BatchConversion::ShowProgress(const ConversionProgress& step, int k, const QString& sourceName,
+                                   const QString& target, int64_t fileBytes) {
   ProgressView& progress = *ports_.progress;
-  QElapsedTimer clock;
-  clock.start();
-  int64_t nextUpdate = kUpdateIntervalMs;
-  int32_t status = 1;
-  do {
-    ports_.window->ProcessEvents();
-    status = ports_.encoder->GetEncodeStatus().value_or(status);
-    if (status == kStatusFinished) {
-      WriteLog(kSection, QStringLiteral("Encoding succesfully complete"));
-      return status;
+  switch (step.stage) {
+    case ConversionProgress::Stage::Starting:
+      ports_.window->SetEnabled(false);
+      progress.SetFileNumber(k + 1);
+      progress.SetElapsed(QStringLiteral("00:00:00"));
+      progress.SetRemaining(QString());
+      progress.SetFileCount(accepted_);
+      progress.SetDetails(LoadText(25040) + QLatin1Char('\n') + sourceName + QLatin1Char('\n') +
+                          LoadText(25041) + QLatin1Char('\n') + target);
+      progress.SetCancelled(false);
+      cancel_.store(false);
+      progress.TakeFocus();
+      nextUpdateMs_ = kUpdateIntervalMs;
+      return;
+    case ConversionProgress::Stage::Started:
+      if (LogMode()) ports_.dialogs->ShowParameters(ParameterListing());
+      return;
+    case ConversionProgress::Stage::Encoding:
+      break;
+  }
+  ports_.window->ProcessEvents();
+  if (step.elapsedMs > nextUpdateMs_) {
+    nextUpdateMs_ = step.elapsedMs + kUpdateIntervalMs;
+    const QString percentText = QString::number(step.percent) + QLatin1Char('%');
+    if (shownPercent_ != percentText) {
+      const ProgressFigures figures = ComputeProgressFigures(step.percent, step.elapsedMs, fileBytes);
+      progress.SetPercent(step.percent);
+      progress.SetPercentText(percentText);
+      shownPercent_ = percentText;
+      progress.SetSpeed(figures.speed);
+      progress.SetElapsed(figures.elapsed);
+      progress.SetRemaining(figures.remaining);
     }
-    if (status == kStatusNotRunning) {
-      WriteLog(kSection, QStringLiteral("Encoding not succesfully complete"));
-      return status;
-    }
-    const int64_t elapsed = clock.elapsed();
-    if (elapsed > nextUpdate) {
-      nextUpdate = elapsed + kUpdateIntervalMs;
-      const int percent = status > 100 ? 100 : (status < 1 ? 1 : status);
-      const QString percentText = QString::number(percent) + QLatin1Char('%');
-      if (progress.PercentText() != percentText) {
-        const ProgressFigures figures = ComputeProgressFigures(percent, elapsed, fileBytes);
-        progress.SetPercent(percent);
-        progress.SetPercentText(percentText);
-        progress.SetSpeed(figures.speed);
-        progress.SetElapsed(figures.elapsed);
-        progress.SetRemaining(figures.remaining);
-      }
-    }
-    if (!progress.Cancelled()) std::this_thread::sleep_for(kPollInterval);
-  } while (!progress.Cancelled());
-  return status;
+  }
+  if (progress.Cancelled()) cancel_.store(true);
 }
 
 void BatchConversion::EndRun() {
@@ -337,10 +284,11 @@ void BatchConversion::EndRun() {
 }
 
 QString BatchConversion::ParameterListing() const {
-  const int32_t values[] = {params_.copyright, params_.crc,        params_.original,
-                            params_.privateBit, params_.writeVbrHeader, params_.bitRate,
-                            params_.maxBitRate, params_.stereoMode, params_.quality,
-                            params_.vbrQuality};
+  const Mp3EncodeParams& params = conversion_.parameters();
+  const int32_t values[] = {params.copyright, params.crc,        params.original,
+                            params.privateBit, params.writeVbrHeader, params.bitRate,
+                            params.maxBitRate, params.stereoMode, params.quality,
+                            params.vbrQuality};
   QString text;
   for (const int32_t value : values) text += QString::number(value) + QLatin1Char('\n');
   return text;

@@ -1,15 +1,18 @@
-// The batch conversion of WAV files into MP3 files in the target folder: gathering the
-// files, checking each target, driving one encoding job per file and showing its
-// progress. Plain logic; the windows reach it through the interfaces of
-// conversion_ports.h.
+// The desktop's batch conversion of WAV files into MP3 files in the target folder:
+// gathering the files, checking each target with the user, converting each file through
+// the one conversion call (mp3_conversion.h) and showing its progress. Plain logic; the
+// windows reach it through the interfaces of conversion_ports.h.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/convert/conversion_ports.h"
+#include "core/convert/encoder_library.h"
+#include "core/convert/mp3_conversion.h"
 
 namespace velmora {
 
@@ -18,7 +21,7 @@ struct ConversionPorts {
   ConversionDialogs* dialogs = nullptr;
   ProgressView* progress = nullptr;
   ConversionChoices* choices = nullptr;
-  EncoderLibrary* encoder = nullptr;
+  EncoderLibrary* encoder = nullptr;  // the conversion's encoder, used for the whole run
 };
 
 class BatchConversion {
@@ -47,8 +50,10 @@ class BatchConversion {
 
   void GatherFiles();
   FileOutcome ConvertOne(int k);
-  // Polls the job until it ends or the user cancels; the last status.
-  int32_t PollUntilDone(int64_t fileBytes);
+  // The progress dialog's figures, once a second while a file converts; the window takes
+  // its turn at every poll, and the dialog's cancel button becomes the run's cancel flag.
+  void ShowProgress(const ConversionProgress& progress, int k, const QString& source, const QString& target,
+                    int64_t fileBytes);
   void EndRun();
   QString ParameterListing() const;
 
@@ -58,9 +63,12 @@ class BatchConversion {
   QStringList sourceList_;
   QStringList targetList_;
   int accepted_ = 0;
-  // One record reused from file to file: a field a step leaves alone keeps its value.
-  Mp3EncodeParams params_{};
-  WaveFormatInfo format_{};
+  // One conversion for the whole run: its parameter record is reused from file to file.
+  Mp3Conversion conversion_;
+  std::atomic<bool> cancel_{false};
+  int64_t nextUpdateMs_ = 0;
+  // The percentage last written to the dialog: an unchanged one is not written again.
+  QString shownPercent_;
 };
 
 }  // namespace velmora

@@ -1,16 +1,11 @@
-// What the batch conversion needs from the rest of the application, as small interfaces:
-// the main window, the message box and file chooser, the progress dialog, the quality
-// dialog, the tag editor and the encoder library. The windows implement them
-// thinly; tests implement them with plain objects.
+// What the desktop's batch conversion needs from the rest of the application, as small
+// interfaces: the main window, the message box and file chooser, the progress dialog, the
+// quality dialog and the tag editor. The windows implement them thinly; runs without a
+// window use the headless set of headless_ports.h.
 #pragma once
 
 #include <QString>
 #include <QStringList>
-
-#include <cstdint>
-#include <optional>
-
-#include <mp3codec.h>
 
 #include "core/convert/quality_handover.h"
 #include "core/tags/tag_handover.h"
@@ -57,7 +52,8 @@ class ConversionDialogs {
   virtual void ShowParameters(const QString& text) = 0;
 };
 
-// The progress dialog: fields written by the run, the cancel flag read after each poll.
+// The progress dialog: fields written by the run (which keeps what it wrote itself), the
+// cancel flag read after each poll.
 class ProgressView {
  public:
   virtual ~ProgressView() = default;
@@ -69,7 +65,6 @@ class ProgressView {
   virtual void SetElapsed(const QString& text) = 0;
   virtual void SetRemaining(const QString& text) = 0;
   virtual void SetSpeed(const QString& text) = 0;
-  virtual QString PercentText() const = 0;
   virtual void SetPercentText(const QString& text) = 0;
   virtual void SetPercent(int percent) = 0;
   virtual bool Cancelled() const = 0;
@@ -84,19 +79,6 @@ class ConversionChoices {
   virtual Mp3QualitySettings Quality() = 0;
   virtual TagEntries ReadTagEntries() = 0;
   virtual void ClearTagEntries() = 0;
-};
-
-// The five functions of the encoding job. A result without value means the call itself
-// failed (library or function not found).
-class EncoderLibrary {
- public:
-  virtual ~EncoderLibrary() = default;
-  virtual std::optional<int32_t> GetWaveInfo(const QString& source, WaveFormatInfo* info) = 0;
-  virtual std::optional<int32_t> MP3InitStream(const QString& source, const QString& target,
-                                               Mp3EncodeParams* params) = 0;
-  virtual std::optional<int32_t> StartEncoding() = 0;
-  virtual std::optional<int32_t> GetEncodeStatus() = 0;
-  virtual std::optional<int32_t> MP3DeInitStream() = 0;
 };
 
 }  // namespace velmora

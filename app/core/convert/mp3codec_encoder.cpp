@@ -1,7 +1,5 @@
 #include "core/convert/mp3codec_encoder.h"
 
-#include <QFile>
-
 #include "core/frame/binder.h"
 
 namespace velmora {
@@ -18,18 +16,24 @@ BoundFunction<decltype(::MP3DeInitStream)> deInitStream(kMp3CodecLibrary, "MP3De
 
 }  // namespace
 
-std::optional<int32_t> Mp3CodecEncoder::GetWaveInfo(const QString& source, WaveFormatInfo* info) {
-  return getWaveInfo.Call(QFile::encodeName(source).constData(), info);
+std::optional<int32_t> Mp3CodecEncoder::GetWaveInfo(const std::string& source, WaveFormatInfo* info) {
+  return getWaveInfo.Call(source.c_str(), info);
 }
 
-std::optional<int32_t> Mp3CodecEncoder::MP3InitStream(const QString& source, const QString& target,
+std::optional<int32_t> Mp3CodecEncoder::MP3InitStream(const std::string& source, const std::string& target,
                                                       Mp3EncodeParams* params) {
-  return initStream.Call(QFile::encodeName(source).constData(),
-                         QFile::encodeName(target).constData(), params);
+  return initStream.Call(source.c_str(), target.c_str(), params);
 }
 
 std::optional<int32_t> Mp3CodecEncoder::StartEncoding() { return startEncoding.Call(); }
 std::optional<int32_t> Mp3CodecEncoder::GetEncodeStatus() { return getEncodeStatus.Call(); }
 std::optional<int32_t> Mp3CodecEncoder::MP3DeInitStream() { return deInitStream.Call(); }
+
+QString Mp3CodecEncoder::BindError() const {
+  for (const QString* error : {&getWaveInfo.Error(), &initStream.Error(), &startEncoding.Error(),
+                               &getEncodeStatus.Error(), &deInitStream.Error()})
+    if (!error->isEmpty()) return *error;
+  return {};
+}
 
 }  // namespace velmora

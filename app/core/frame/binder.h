@@ -69,15 +69,16 @@ class BoundFunction<R(Args...)> {
   Pointer Get() {
     if (!resolved_) {
       resolved_ = true;
-      QString error;
       pointer_ = reinterpret_cast<Pointer>(
-          BoundLibrary::Get(QString::fromLatin1(library_)).Resolve(name_, &error));
-      if (!pointer_) ReportBindFailure(error);
+          BoundLibrary::Get(QString::fromLatin1(library_)).Resolve(name_, &error_));
+      if (!pointer_) ReportBindFailure(error_);
     }
     return pointer_;
   }
 
   bool Available() { return Get() != nullptr; }
+  // Why the function could not be bound (empty when it was, or before the first call).
+  const QString& Error() const { return error_; }
 
   // Calls the function; an empty result when it could not be bound.
   auto Call(Args... args) {
@@ -96,6 +97,7 @@ class BoundFunction<R(Args...)> {
   const char* name_;
   Pointer pointer_ = nullptr;
   bool resolved_ = false;
+  QString error_;
 };
 
 }  // namespace velmora

@@ -30,6 +30,8 @@ class ConversionProgressDialog : public QDialog, public ProgressView {
   void SetPercent(int percent) override;
   // The loading reset: texts, "--" in every value field.
   void resetFields();
+  // The percentage shown ("--" before the first update).
+  QString PercentText() const;
 
   // ProgressView
   void Open() override;
@@ -40,7 +42,6 @@ class ConversionProgressDialog : public QDialog, public ProgressView {
   void SetElapsed(const QString& text) override;
   void SetRemaining(const QString& text) override;
   void SetSpeed(const QString& text) override;
-  QString PercentText() const override;
   void SetPercentText(const QString& text) override;
   bool Cancelled() const override { return cancelRequested; }
   void SetCancelled(bool cancelled) override { cancelRequested = cancelled; }
