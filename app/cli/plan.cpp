@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -28,11 +29,6 @@ std::string KeyOf(const fs::path& path) {
   return error ? fs::absolute(path).lexically_normal().string() : resolved.string();
 }
 
-bool IsInside(const fs::path& path, const std::string& folderKey) {
-  const std::string key = KeyOf(path);
-  return key == folderKey || key.rfind(folderKey + "/", 0) == 0;
-}
-
 bool IsHidden(const fs::path& path) {
   const std::string name = path.filename().string();
   return !name.empty() && name[0] == '.';
@@ -56,8 +52,9 @@ void WalkFolder(const fs::path& folder, bool recursive, const std::string& outpu
     std::error_code statError;
     if (entry.is_directory(statError)) {
       // Symbolic links to folders are not followed, so a loop cannot trap the walk.
-      if (!recursive || IsHidden(entry.path()) || entry.is_symlink(statError) ||
-          IsInside(entry.path(), outputKey))
+      // The output folder is not walked when it lies inside the INPUT (its MP3 files are
+      // this program's); a tree converted into itself is walked whole.
+      if (!recursive || IsHidden(entry.path()) || entry.is_symlink(statError) || KeyOf(entry.path()) == outputKey)
         it.disable_recursion_pending();
       continue;
     }
@@ -111,14 +108,33 @@ WalkResult WalkInputs(const std::vector<std::string>& inputs, bool recursive,
 
 std::vector<PlannedJob> PlanJobs(const std::vector<FoundInput>& inputs, const fs::path& outputFolder,
                                  IfExists policy) {
+  // An input that is another input's MP3 (a tree converted into itself before) is that
+  // input's target, not a source of this run.
+  std::map<std::string, fs::path> targetOf;
+  for (const FoundInput& input : inputs) {
+    const std::string target = KeyOf(outputFolder / input.relativeFolder / (StemOf(input.source) + ".mp3"));
+    if (target != KeyOf(input.source)) targetOf.emplace(target, input.source);
+  }
+  const auto madeBy = [&](const FoundInput& input) -> const fs::path* {
+    const auto made = targetOf.find(KeyOf(input.source));
+    return made != targetOf.end() ? &made->second : nullptr;
+  };
   std::set<std::string> sources;
-  for (const FoundInput& input : inputs) sources.insert(KeyOf(input.source));
+  for (const FoundInput& input : inputs)
+    if (!madeBy(input)) sources.insert(KeyOf(input.source));
   std::set<std::string> claimed;  // targets of earlier inputs of this run
 
   std::vector<PlannedJob> jobs;
   for (const FoundInput& input : inputs) {
     PlannedJob job;
     job.source = input.source;
+    if (const fs::path* maker = madeBy(input)) {
+      job.target = input.source;
+      job.action = JobAction::Skip;
+      job.reason = "it is the MP3 of " + maker->string() + " in this run";
+      jobs.push_back(std::move(job));
+      continue;
+    }
     job.target = outputFolder / input.relativeFolder / (StemOf(input.source) + ".mp3");
     std::error_code error;
     const auto occupied = [&](const fs::path& path) {

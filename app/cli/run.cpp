@@ -15,6 +15,7 @@
 #include "cli/plan.h"
 #include "cli/reporter.h"
 #include "cli/tag_fields.h"
+#include "cli/temporaries.h"
 #include "cli/worker.h"
 #include "cli/worker_pool.h"
 #include "core/frame/binder.h"
@@ -56,8 +57,9 @@ bool OutputFolderWritable(const fs::path& folder, std::string* error) {
     *error = "cannot create the output folder " + folder.string() + ": " + ec.message();
     return false;
   }
-  std::string probe = (folder / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
-  if (!::mkdtemp(probe.data())) {
+  std::string reason;
+  const std::string probe = MakeTemporaryFolder(folder, &reason);
+  if (probe.empty()) {
     *error = "cannot write to the output folder " + folder.string() + ": " + std::strerror(errno);
     return false;
   }

@@ -15,6 +15,7 @@
 #include "cli/id3v2_writer.h"
 #include "cli/loudness.h"
 #include "cli/protocol.h"
+#include "cli/temporaries.h"
 #include "cli/worker.h"
 #include "core/convert/worker_pool.h"
 
@@ -43,15 +44,6 @@ struct JobState {
   std::vector<double> blockLoudness;
   std::string staged;
 };
-
-std::string MakeTemporaryFolder(const fs::path& parent, std::string* error) {
-  std::string pattern = (parent / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) {
-    *error = "cannot create a temporary folder in " + parent.string() + ": " + std::strerror(errno);
-    return {};
-  }
-  return pattern;
-}
 
 void RemoveFolder(std::string& folder) {
   if (folder.empty()) return;

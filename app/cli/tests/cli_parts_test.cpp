@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -443,6 +444,38 @@ TEST(Plan, WalkKeepsTheTreeAndSkipsWhatIsNotMusic) {
   EXPECT_EQ(tree.files[3].source.filename(), "notes.txt");  // named on the command line
   ASSERT_EQ(tree.problems.size(), 1u);
   EXPECT_NE(tree.problems[0].input.find("none.wav"), std::string::npos);
+}
+
+// Converting a tree into itself: every subfolder is walked, and an MP3 that another
+// input of the run becomes is skipped with its reason instead of taken as a source.
+TEST(Plan, ATreeIntoItself) {
+  testsupport::TempDir dir;
+  const fs::path in = dir / "in";
+  Touch(in / "a.wav");
+  Touch(in / "a.mp3");
+  Touch(in / "sub" / "b.flac");
+  Touch(in / "sub" / "solo.mp3");
+  const WalkResult walk = WalkInputs({in.string()}, true, in);
+  ASSERT_EQ(walk.files.size(), 4u);
+
+  struct Case {
+    IfExists policy;
+    JobAction wav;  // what happens to a.wav, whose MP3 exists
+  };
+  for (const Case& c : {Case{IfExists::Skip, JobAction::Skip}, Case{IfExists::Overwrite, JobAction::Convert}}) {
+    std::map<std::string, PlannedJob> jobs;
+    for (PlannedJob& job : PlanJobs(walk.files, in, c.policy)) jobs[fs::relative(job.source, in).string()] = job;
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs["a.mp3"].action, JobAction::Skip);
+    EXPECT_NE(jobs["a.mp3"].reason.find("it is the MP3 of " + (in / "a.wav").string()), std::string::npos)
+        << jobs["a.mp3"].reason;
+    EXPECT_EQ(jobs["a.wav"].action, c.wav) << jobs["a.wav"].reason;
+    EXPECT_EQ(jobs["a.wav"].target, in / "a.mp3");
+    EXPECT_EQ(jobs["sub/b.flac"].action, JobAction::Convert);
+    EXPECT_EQ(jobs["sub/b.flac"].target, in / "sub" / "b.mp3");
+    // An MP3 no other input becomes is a source like any other: it would be its own target.
+    EXPECT_NE(jobs["sub/solo.mp3"].action, JobAction::Convert);
+  }
 }
 
 TEST(Plan, ExistingTargetsByPolicy) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -460,6 +461,91 @@ TEST_F(EncodeRun, InterruptLeavesNoTemporaryAndNoPartialMp3) {
     }
     for (const std::string& file : made) ExpectLength(out / file, 30 * 44100, 44100, 2);
   }
+}
+
+// A run killed outright cleans up nothing; the next run removes what it left (its
+// process is gone) and nothing of a run that still lives or of unknown origin.
+TEST_F(EncodeRun, AKilledRunsTemporariesGoWithTheNextRun) {
+  const fs::path in = dir_ / "in";
+  for (int i = 0; i < 2; ++i) MakeWav(in / ("long" + std::to_string(i) + ".wav"), 30.0, 44100, 2, 300 + 50 * i);
+  const fs::path out = dir_ / "out";
+  RunSettings settings = settings_;
+  bool sawWork = false;
+  settings.whileRunning = [&](pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline && !sawWork) {
+      sawWork = !Leftovers(out).empty() && !Leftovers(settings_.tmp).empty();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(-pid, SIGKILL);
+  };
+  const Outcome killed = Encode({"-j", "2", in.string(), "-o", out.string()}, settings);
+  ASSERT_TRUE(sawWork);
+  EXPECT_EQ(killed.status, 128 + SIGKILL);
+  ASSERT_FALSE(Leftovers(out).empty()) << "the killed run left nothing to clean";
+  ASSERT_FALSE(Leftovers(settings_.tmp).empty()) << "the killed run left nothing to clean";
+
+  // Another run's folder (this test's process is alive) and one without a process number.
+  const fs::path live = out / (".velmora-encode-" + std::to_string(::getpid()) + "-abcdef");
+  const fs::path unknown = out / ".velmora-encode-abcdef";
+  fs::create_directories(live);
+  fs::create_directories(unknown);
+  const Outcome next = Run({"-j", "2", in.string(), "-o", out.string()});
+  EXPECT_EQ(next.status, 0) << next.out << next.err;
+  EXPECT_EQ(Leftovers(settings_.tmp), std::vector<std::string>{});
+  std::vector<std::string> expected = {live.string(), unknown.string()};
+  std::vector<std::string> left = Leftovers(out);
+  std::sort(left.begin(), left.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  fs::remove(live);
+  fs::remove(unknown);
+  EXPECT_EQ(FilesUnder(out), (std::vector<std::string>{"long0.mp3", "long1.mp3"}));
+}
+
+// Names are the file system's bytes, whether or not they are valid UTF-8.
+TEST_F(EncodeRun, NamesThatAreNotUtf8Convert) {
+  const fs::path in = dir_ / "in";
+  MakeWav(in / "caf\xE9.wav", 1.0);
+  MakeWithFfmpeg(in / "sub" / "x\xFF\xFE.flac", 1.0, 44100, 2);
+  const Outcome run = Run({"-r", in.string(), "-o", (dir_ / "out").string()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(FilesUnder(dir_ / "out"), (std::vector<std::string>{"caf\xE9.mp3", "sub/x\xFF\xFE.mp3"}));
+  ExpectLength(dir_ / "out" / "caf\xE9.mp3", 44100, 44100, 2);
+  ExpectLength(dir_ / "out" / "sub" / "x\xFF\xFE.mp3", 44100, 44100, 2);
+}
+
+// A tree converted into itself: every subfolder's sources convert, each MP3 beside its
+// source; converted again, the MP3s of the first run are not taken as inputs, and every
+// file that is not converted has its line.
+TEST_F(EncodeRun, ATreeConvertsIntoItself) {
+  const fs::path in = dir_ / "in";
+  MakeWav(in / "a.wav", 0.5);
+  MakeWav(in / "rock" / "b.wav", 0.5);
+  MakeWithFfmpeg(in / "rock" / "live" / "c.flac", 0.5, 48000, 1);
+  const std::vector<std::string> all = {"a.mp3", "a.wav", "rock/b.mp3", "rock/b.wav", "rock/live/c.flac",
+                                        "rock/live/c.mp3"};
+
+  const Outcome first = Run({"-r", in.string(), "-o", in.string()});
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_NE(first.out.find("3 converted, 0 skipped, 0 failed"), std::string::npos) << first.out;
+  EXPECT_EQ(FilesUnder(in), all);
+  const Bytes firstC = ReadFileBytes(in / "rock" / "live" / "c.mp3");
+
+  const Outcome again = Run({"-r", "--if-exists=overwrite", in.string(), "-o", in.string()});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("3 converted, 3 skipped, 0 failed"), std::string::npos) << again.out;
+  for (const char* mp3 : {"a.mp3", "rock/b.mp3", "rock/live/c.mp3"})
+    EXPECT_NE(again.out.find("skipped: " + (in / mp3).string() + ": it is the MP3 of"), std::string::npos)
+        << mp3 << " in\n" << again.out;
+  EXPECT_EQ(FilesUnder(in), all);
+  EXPECT_EQ(ReadFileBytes(in / "rock" / "live" / "c.mp3"), firstC);
+  ExpectLength(in / "rock" / "live" / "c.mp3", 24000, 48000, 1);
+
+  const Outcome kept = Run({"-r", in.string(), "-o", in.string()});
+  EXPECT_EQ(kept.status, 0) << kept.out << kept.err;
+  EXPECT_NE(kept.out.find("0 converted, 6 skipped, 0 failed"), std::string::npos) << kept.out;
+  EXPECT_EQ(FilesUnder(in), all);
 }
 
 TEST_F(EncodeRun, UnwritableOutputFolderFailsCleanly) {
