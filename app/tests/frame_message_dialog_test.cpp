@@ -1,6 +1,8 @@
 // The message box with real key presses and clicks, the help command, and the text table.
+#include "gui/browser/file_operation_dialogs.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
+#include "gui/convert/conversion_progress_dialog.h"
 #include "gui/frame/help.h"
 #include "gui/frame/message_dialog.h"
 #include "core/frame/program_paths.h"
@@ -8,15 +10,19 @@
 
 #include <testsupport/tempdir.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 
 using namespace velmora;
 
@@ -45,6 +51,45 @@ int16_t ShowAndAct(const QString& text, int style, std::function<void(MessageDia
     act(box);
   });
   return ShowMessage(text, style, QStringLiteral("Title"));
+}
+
+// The window that owns `w`: its parent's window, or the window it is transient for.
+QWidget* OwnerOf(const QWidget* w) {
+  if (w->parentWidget()) return w->parentWidget()->window();
+  const QWindow* transient = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+  if (!transient) return nullptr;
+  for (QWidget* candidate : QApplication::topLevelWidgets())
+    if (candidate->windowHandle() == transient) return candidate;
+  return nullptr;
+}
+
+// Empty when `box` stands above every other shown window of the program: each of them owns
+// it (directly or through another), and it is in the highest layer any of them is in.
+// Otherwise the windows it may stand under.
+QStringList WindowsOver(const QWidget* box) {
+  QStringList over;
+  for (const QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == box || !w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+      continue;
+    bool owns = false;
+    for (const QWidget* up = OwnerOf(box); up && !owns; up = OwnerOf(up)) owns = up == w;
+    const bool higherLayer = (w->windowFlags() & Qt::WindowStaysOnTopHint) &&
+                             !(box->windowFlags() & Qt::WindowStaysOnTopHint);
+    if (!owns || higherLayer)
+      over << QStringLiteral("%1 \"%2\"%3")
+                  .arg(w->metaObject()->className(), w->windowTitle(),
+                       higherLayer ? QStringLiteral(" (kept on top)") : QString());
+  }
+  return over;
+}
+
+// With VELMORA_SCREENSHOT_DIR set under a real X server: the whole screen as a picture.
+void SaveScreen(const char* name) {
+  const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR");
+  if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  QTest::qWait(300);
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(folder) + u'/' +
+                                                       QLatin1String(name));
 }
 
 }  // namespace
@@ -158,6 +203,67 @@ class MessageBoxTest : public QObject {
     QCOMPARE(tips->reshowDelay(), 200);
     QCOMPARE(tips->maxTipWidth(), 200);
     for (GraphicButton* b : box.buttons) QCOMPARE(b->text(), QString());
+  }
+
+  void conversionMessageStandsAboveTheProgressWindow() {
+    ApplyDarkTheme();
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("main window"));
+    mainWindow.resize(640, 480);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    ConversionProgressDialog progress(&mainWindow);
+    progress.Open();
+    progress.SetDetails(LoadText(25039));
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    progress.TakeFocus();
+    QStringList over;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+      if (!box) return;
+      shown = true;
+      over = WindowsOver(box);
+      SaveScreen("message-over-conversion-progress.png");
+      box->pressButton(2);
+    });
+    QCOMPARE(ShowMessage(LoadText(25019), kStyleOk, LoadText(0)), kResultOk);
+    QVERIFY(shown);
+    QVERIFY2(over.isEmpty(), qPrintable("the message stands under " + over.join(", ")));
+    // The progress window's cancel works again once the message is answered.
+    progress.findChild<GraphicButton*>()->click();
+    QVERIFY(progress.Cancelled());
+  }
+
+  void copyErrorStandsAboveTheCopyProgress() {
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("main window"));
+    mainWindow.resize(640, 480);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QtFileOperationDialogs dialogs(&mainWindow);
+    QVERIFY(dialogs.Progress(QStringLiteral("Copying"), 0, 2, QStringLiteral("a.wav")));
+    // The progress window as its own timer shows it half a second into the copy.
+    auto* copying = mainWindow.findChild<QProgressDialog*>();
+    QVERIFY(copying);
+    copying->show();
+    QVERIFY(QTest::qWaitForWindowExposed(copying));
+    QStringList over;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      shown = true;
+      over = WindowsOver(box);
+      box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.Error(QStringLiteral("Copying"), QStringLiteral("Cannot copy a.wav: No space left on device"));
+    QVERIFY(shown);
+    QVERIFY2(over.isEmpty(), qPrintable("the message stands under " + over.join(", ")));
+    // The next item gets its progress window again.
+    QVERIFY(dialogs.Progress(QStringLiteral("Copying"), 1, 2, QStringLiteral("b.wav")));
+    QVERIFY(mainWindow.findChild<QProgressDialog*>());
+    dialogs.ProgressDone();
   }
 
   void handlerAnswersWithoutAWindow() {

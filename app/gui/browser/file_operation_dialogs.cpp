@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
+#include "gui/frame/message_dialog.h"
+
 namespace velmora {
 
 QtFileOperationDialogs::QtFileOperationDialogs(QWidget* parent) : parent_(parent) {}
@@ -17,6 +19,7 @@ FileOperationDialogs::Answer QtFileOperationDialogs::Confirm(const QString& titl
   QMessageBox box(QMessageBox::Question, title, question,
                   QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
                   parent_);
+  PlaceAboveEveryWindow(&box);
   switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::YesToAll: return Answer::YesToAll;
@@ -43,7 +46,12 @@ bool QtFileOperationDialogs::Progress(const QString& title, int done, int total,
 void QtFileOperationDialogs::ProgressDone() { dialog_.reset(); }
 
 void QtFileOperationDialogs::Error(const QString& title, const QString& text) {
-  QMessageBox::critical(parent_, title, text);
+  // The progress window goes first, as before a question: shown by its own timer while the
+  // message waits, it would cover the message. The next item opens a new one.
+  dialog_.reset();
+  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
+  PlaceAboveEveryWindow(&box);
+  box.exec();
 }
 
 }  // namespace velmora

@@ -70,6 +70,8 @@ FileChoice ChooseWithDialog(QWidget* owner, int mode, const QString& startFolder
   request.fileName = fileName;
   request.pattern.clear();
   FolderChooserDialog dialog(request, owner);
+  // A question of the run: over every window, the progress window included.
+  PlaceAboveEveryWindow(&dialog);
   dialog.exec();
   FileChoice choice;
   choice.cancelled = request.cancelled;

@@ -42,10 +42,11 @@ QLabel* MakeValue(QWidget* parent, const QRect& where) {
 }  // namespace
 
 ConversionProgressDialog::ConversionProgressDialog(QWidget* owner)
-    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
   // Owned by the main window only as a transient window, not as a child widget: the
   // conversion disables the main window, and a child would be disabled with it, cancel
-  // button included.
+  // button included. As a transient window it stays above the main window without being
+  // kept above every window: the run's messages open over it (MessageOwner).
   if (owner != nullptr) {
     winId();
     if (QWindow* ownerWindow = owner->window()->windowHandle())

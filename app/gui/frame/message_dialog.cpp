@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWindow>
 
 namespace velmora {
@@ -27,7 +28,56 @@ MessageHandler& Handler() {
 constexpr int kMargin = 6;  // 90 twips at 15 twips per pixel
 constexpr int16_t kResults[3] = {kResultYes, kResultNo, kResultOk};
 
+// A window a message may stand on: shown, and neither a pop-up nor a tooltip.
+bool IsShownWindow(const QWidget* w) {
+  if (!w || !w->isWindow() || !w->isVisible()) return false;
+  const Qt::WindowType type = w->windowType();
+  return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+}
+
+// True when `w` is a window of `owner`: a child window or a transient window.
+bool IsOwnedBy(const QWidget* w, const QWidget* owner) {
+  if (w->parentWidget() && w->parentWidget()->window() == owner) return true;
+  const QWindow* handle = w->windowHandle();
+  return handle && owner->windowHandle() && handle->transientParent() == owner->windowHandle();
+}
+
 }  // namespace
+
+QWidget* MessageOwner() {
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!IsShownWindow(owner)) owner = QApplication::activeWindow();
+  if (!IsShownWindow(owner)) {
+    owner = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (IsShownWindow(w) && !w->parentWidget() && w->windowType() != Qt::Tool) owner = w;
+  }
+  if (!owner) return nullptr;
+  // A window the owner owns stands above it (a window manager keeps it there): the message
+  // goes over that one, and over whatever that one owns.
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (QWidget* w : windows) {
+      if (w != owner && IsShownWindow(w) && IsOwnedBy(w, owner)) {
+        owner = w;
+        deeper = true;
+        break;
+      }
+    }
+  }
+  return owner;
+}
+
+void PlaceAboveEveryWindow(QWidget* box) {
+  bool onTop = false;
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w != box && IsShownWindow(w) && (w->windowFlags() & Qt::WindowStaysOnTopHint)) onTop = true;
+  // Without a shown window the box keeps the owner it was made with.
+  QWidget* owner = MessageOwner();
+  if (owner && owner != box && box->parentWidget() != owner) box->setParent(owner, box->windowFlags());
+  if (onTop) box->setWindowFlag(Qt::WindowStaysOnTopHint);
+}
 
 void SetMessageHandler(MessageHandler handler) { Handler() = std::move(handler); }
 
@@ -167,6 +217,7 @@ void MessageDialog::mouseMoveEvent(QMouseEvent* event) {
 void MessageDialog::showEvent(QShowEvent* event) {
   CenterForm(this);
   QDialog::showEvent(event);
+  raise();
   activateWindow();
   setFocus();
 }
@@ -189,15 +240,18 @@ int16_t ShowMessage(const QString& text, int style, const QString& title) {
   const QCursor remembered = hadOverride ? *QApplication::overrideCursor() : QCursor();
   if (hadOverride) QApplication::setOverrideCursor(Qt::ArrowCursor);
   int16_t result = 0;
-  {
-    MessageDialog box(QApplication::activeWindow());
-    box.prepare(text, style, title);
-    box.exec();
-    QApplication::processEvents();
+  // On the heap and watched: the box belongs to its owner, which may go while it is up.
+  QPointer<MessageDialog> box = new MessageDialog;
+  PlaceAboveEveryWindow(box);
+  box->prepare(text, style, title);
+  box->exec();
+  QApplication::processEvents();
+  if (box) {
     bool ok = false;
-    result = static_cast<int16_t>(box.resultText.toInt(&ok));
+    result = static_cast<int16_t>(box->resultText.toInt(&ok));
     if (!ok) result = 0;
-    box.close();
+    box->close();
+    delete box;
   }
   if (hadOverride) QApplication::restoreOverrideCursor();
   (void)remembered;
@@ -209,7 +263,10 @@ void ShowStandardMessage(const QString& text, const QString& title) {
     Handler()(text, kStyleStandardBox, title);
     return;
   }
-  QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+  QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok);
+  PlaceAboveEveryWindow(box);
+  box->exec();
+  delete box;
 }
 
 void ShowBindFailure(const QString& message) { ShowMessage(message, kStyleOkOnly, LoadText(0)); }

@@ -60,8 +60,17 @@ class MessageDialog : public QDialog {
   WindowDragger dragger_{this};
 };
 
-// Shows the message box modally and answers 6 (Yes), 7 (No) or 1 (OK); 0 when the box
-// was closed without a button.
+// The window a question or message of the program is shown over, so that it stands above
+// every other window of the program: the modal dialog or the active window, then the
+// window it owns that stands above it (the conversion's progress window over the main
+// window). Null when no window of the program is shown.
+QWidget* MessageOwner();
+// Gives a question or message box the owner above and the highest layer any window of the
+// program is in, and raises it when it is shown.
+void PlaceAboveEveryWindow(QWidget* box);
+
+// Shows the message box modally over MessageOwner() and answers 6 (Yes), 7 (No) or 1 (OK);
+// 0 when the box was closed without a button.
 int16_t ShowMessage(const QString& text, int style, const QString& title);
 
 // The system's standard message box (OK only), for the few messages that use it.
