@@ -26,8 +26,11 @@ QString Str(const std::filesystem::path& p) { return QString::fromStdString(p.st
 
 #include "gui/frame/theme.h"
 
+#include "dialog_help.h"
 #include "window_looks.h"
 
+using velmora::dialog_test::HelpOpensOverTheDialog;
+using velmora::window_test::EntriesCutInDropDown;
 using velmora::window_test::LooksDark;
 using velmora::window_test::SaveScreenshot;
 
@@ -99,6 +102,53 @@ class BrowserLoadSaveTest : public QObject {
     QCOMPARE(request.chosenFolder, base_ + "music/");
     QCOMPARE(request.startFolder, base_ + "music/");
     QVERIFY(messages_.isEmpty());
+  }
+
+  void showsTheFolderItLists() {
+    FileChooserRequest request;
+    request.mode = 3;
+    request.startFolder = base_ + "music";
+    FolderChooserDialog dialog(request);
+    dialog.show();
+    auto* path = dialog.findChild<QLabel*>(QStringLiteral("pathLabel"));
+    QVERIFY2(path, "the chooser shows no current path");
+    QVERIFY(path->isVisible());
+    QCOMPARE(path->toolTip(), base_ + "music/");
+    QVERIFY(!path->text().isEmpty());
+    QVERIFY(dialog.ShowFolder(base_ + "music/sub"));
+    QCOMPARE(path->toolTip(), base_ + "music/sub/");
+    QVERIFY(path->text().endsWith(QStringLiteral("sub/")));
+  }
+
+  void helpButtonAndF1OpenTheHelp() {
+    FileChooserRequest request;
+    request.mode = 2;
+    request.startFolder = base_ + "music";
+    request.fileName = QStringLiteral("Song.mp3");
+    {
+      FolderChooserDialog dialog(request);
+      HelpOpensOverTheDialog(dialog, [&dialog] { QTest::mouseClick(dialog.buttons[0], Qt::LeftButton); });
+    }
+    FolderChooserDialog second(request);
+    // F1 while the name field has the keyboard focus, as it has at opening.
+    HelpOpensOverTheDialog(second, [&second] { QTest::keyClick(second.fileNameEdit, Qt::Key_F1); });
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void driveListShowsEveryEntryWhole() {
+    const QString stick = base_ + "media/a music stick with a long volume name/";
+    QVERIFY(QDir().mkpath(stick));
+    drives_->SetDrives({DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}},
+                        DriveInfo{stick, DriveKind::Removable, QStringLiteral("STICK"), {}, {}}});
+    FileChooserRequest request;
+    request.mode = 3;
+    request.startFolder = base_ + "music";
+    FolderChooserDialog dialog(request);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.driveList->count(), 2);
+    const QStringList cut = EntriesCutInDropDown(dialog.driveList);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
   }
 
   void mode2RefusesInvalidAndEmptyNames_data() {

@@ -11,6 +11,7 @@
 #include "core/frame/settings.h"
 #include "gui/frame/theme.h"
 #include "core/frame/texts.h"
+#include "tests/window_looks.h"
 
 #include <testsupport/signals.h>
 #include <testsupport/tempdir.h>
@@ -94,6 +95,7 @@ void Snapshot(QWidget* window, const char* name) {
 class BrowserWindowTest : public QObject {
   Q_OBJECT
 
+  testsupport::TempDir config_;
   std::unique_ptr<testsupport::TempDir> dir_;
   QString src_, dst_, found_;
   QStringList messages_;
@@ -137,7 +139,8 @@ class BrowserWindowTest : public QObject {
  private slots:
   void initTestCase() {
     ApplyDarkTheme();
-    qputenv("XDG_CONFIG_HOME", QByteArray("/nonexistent-velmora-config"));
+    // Settings the windows save (the music search on closing) go to a scratch folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Str(config_.path())));
     // The tests move the program folder; the encoder library is in the build tree.
     SetLibraryFolder(QStringLiteral(VELMORA_BUILD_LIB_DIR));
     SetMessageHandler([this](const QString& text, int, const QString& title) -> int16_t {
@@ -182,15 +185,65 @@ class BrowserWindowTest : public QObject {
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
   }
 
-  void deletedStoredFolderOpensTheProgramFolder() {
+  void deletedStoredFolderOpensTheHomeFolder() {
+    const QByteArray home = qgetenv("HOME");
+    const QString scratchHome = Str(dir_->path() / "home");
+    QVERIFY(QDir().mkpath(scratchHome));
+    qputenv("HOME", QFile::encodeName(scratchHome));
     Settings().lastSourceFolder = src_ + "gone";
+    Settings().lastTargetFolder = dst_ + "gone";
     auto w = OpenWindow();
-    QCOMPARE(w->pane(0).folder(), ProgramFolder());
+    qputenv("HOME", home);
+    // The user's home, not the folder the program is installed in.
+    QCOMPARE(w->pane(0).folder(), scratchHome + u'/');
+    QCOMPARE(w->pane(1).folder(), scratchHome + u'/');
     QCOMPARE(Files(w.get(), 0)->count(), 0);
     // An empty list: the active file is the folder alone, which is not available.
-    QCOMPARE(w->activeFileName(), ProgramFolder());
+    QCOMPARE(w->activeFileName(), scratchHome + u'/');
     QVERIFY(!w->fileAvailable());
     QVERIFY(messages_.isEmpty());
+  }
+
+  void backspaceShowsTheParentFolderOfTheFocusedPane() {
+    QVERIFY(QDir().mkpath(src_ + "sub/deeper"));
+    Settings().lastSourceFolder = src_ + "sub/deeper";
+    auto w = OpenWindow();
+    const QString top = Str(dir_->path()) + u'/';
+    Files(w.get(), 0)->setFocus();
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_Backspace);
+    QCOMPARE(w->pane(0).folder(), src_ + "sub/");
+    QTest::keyClick(Folders(w.get(), 0), Qt::Key_Backspace);
+    QCOMPARE(w->pane(0).folder(), src_);
+    QCOMPARE(Entries(Files(w.get(), 0)), QStringList({"Alpha.wav", "beta.wav", "delta.wav", "gamma.WAV"}));
+    // The target pane goes up when its list has the focus; the source pane stays.
+    Click(Files(w.get(), 1), 0);
+    QTest::keyClick(Files(w.get(), 1), Qt::Key_Backspace);
+    QCOMPARE(w->pane(1).folder(), top);
+    QCOMPARE(w->pane(0).folder(), src_);
+    // At the top of the file system there is nowhere to go.
+    QVERIFY(w->showFolder(1, QStringLiteral("/")));
+    QTest::keyClick(Files(w.get(), 1), Qt::Key_Backspace);
+    QCOMPARE(w->pane(1).folder(), QStringLiteral("/"));
+    // Search results have no parent folder: the view stays.
+    w->showSearchResults({found_ + "found one.mp3"});
+    Click(Files(w.get(), 0), 0);
+    QTest::keyClick(Files(w.get(), 0), Qt::Key_Backspace);
+    QCOMPARE(w->sourceView(), SourceView::SearchResults);
+    QCOMPARE(w->pane(0).folder(), src_);
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void driveListsShowEveryEntryWhole() {
+    const QString stick = Str(dir_->path() / "media" / "a music stick with a long volume name") + u'/';
+    QVERIFY(QDir().mkpath(stick));
+    drives_->SetDrives({DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}},
+                        DriveInfo{stick, DriveKind::Removable, QStringLiteral("STICK"), {}, {}}});
+    auto w = OpenWindow();
+    for (int pane = 0; pane < 2; ++pane) {
+      QCOMPARE(Drives(w.get(), pane)->count(), 2);
+      const QStringList cut = window_test::EntriesCutInDropDown(Drives(w.get(), pane));
+      QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
   }
 
   void selectionSurvivesARescanOnReturnToTheForeground() {
@@ -442,6 +495,58 @@ class BrowserWindowTest : public QObject {
     QVERIFY(w->fileAvailable());
     QCOMPARE(w->activeFile(), found_ + "found one.mp3");
     QVERIFY(messages_.isEmpty());
+  }
+
+  void searchResultsHeaderShowsTheirNumber() {
+    auto w = OpenWindow();
+    w->showSearchResults({found_ + "found one.mp3", found_ + "found two.mp3"});
+    // The header follows the list: the number of results, not the folder behind them.
+    QCOMPARE(Label(w.get(), "sourcePathLabel")->text(), QStringLiteral("Files found: 2"));
+    QVERIFY(!Label(w.get(), "sourcePathLabel")->toolTip().contains(src_));
+    Button(w.get(), "switchViewButton")->click();
+    QCOMPARE(Label(w.get(), "sourcePathLabel")->toolTip(), src_);
+    Button(w.get(), "switchViewButton")->click();
+    QCOMPARE(Label(w.get(), "sourcePathLabel")->text(), QStringLiteral("Files found: 2"));
+    // A folder change leaves the results: the header shows the folder again.
+    QVERIFY(w->showFolder(0, found_));
+    QCOMPARE(Label(w.get(), "sourcePathLabel")->toolTip(), found_);
+    QVERIFY(!Drives(w.get(), 0)->isHidden());
+    QCOMPARE(Entries(Files(w.get(), 0)), QStringList());
+  }
+
+  void searchCancelShowsTheFolder() {
+    auto w = OpenWindow();
+    w->showSearchResults({found_ + "found one.mp3", found_ + "found two.mp3"});
+    // The search dialog closed with Cancel: the main window hears it and shows the folder.
+    bool cancelled = false;
+    QTimer::singleShot(0, [&cancelled] {
+      QWidget* search = QApplication::activeModalWidget();
+      if (!search || search->objectName() != QLatin1String("MusicSearchDialog")) return;
+      search->findChild<GraphicButton*>(QStringLiteral("btnAbbrechen"))->click();
+      cancelled = true;
+    });
+    Button(w.get(), "searchButton")->click();
+    QVERIFY(cancelled);
+    QCOMPARE(w->sourceView(), SourceView::Folder);
+    QCOMPARE(Entries(Files(w.get(), 0)), QStringList({"Alpha.wav", "beta.wav", "delta.wav", "gamma.WAV"}));
+    QVERIFY(!Drives(w.get(), 0)->isHidden());
+    // The results are kept for the switch button.
+    QVERIFY(Button(w.get(), "switchViewButton")->isEnabled());
+    Button(w.get(), "switchViewButton")->click();
+    QCOMPARE(Entries(Files(w.get(), 0)).size(), 2);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
+  }
+
+  void emptySearchResultShowsTheFolder() {
+    auto w = OpenWindow();
+    w->showSearchResults({found_ + "found one.mp3"});
+    // A search cancelled before it found anything hands over an empty list: the folder's
+    // files are listed again, not an empty list.
+    w->showSearchResults({});
+    QCOMPARE(w->sourceView(), SourceView::Folder);
+    QCOMPARE(Entries(Files(w.get(), 0)), QStringList({"Alpha.wav", "beta.wav", "delta.wav", "gamma.WAV"}));
+    QVERIFY(!Drives(w.get(), 0)->isHidden());
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
   }
 
   void dropOnTheTargetListConvertsTheDroppedFiles() {

@@ -59,6 +59,11 @@ FolderChooserDialog::FolderChooserDialog(FileChooserRequest& request, QWidget* o
   fileNameEdit = new QLineEdit(this);
   fileNameEdit->setObjectName(QStringLiteral("fileNameEdit"));
   fileNameEdit->setGeometry(16, 240, 410, 24);
+  // The folder the lists show, beside the buttons; the whole path in its tooltip.
+  pathLabel_ = new QLabel(this);
+  pathLabel_->setObjectName(QStringLiteral("pathLabel"));
+  pathLabel_->setGeometry(16, 284, 266, 20);
+  pathLabel_->setStyleSheet(QStringLiteral("color: #b8c4d6; font-weight: normal;"));
   const char* icons[3] = {"HELP", "CANCEL", "OK"};
   for (int i = 0; i < 3; ++i) {
     auto* b = new GraphicButton(this);
@@ -89,6 +94,7 @@ FolderChooserDialog::FolderChooserDialog(FileChooserRequest& request, QWidget* o
 
   for (const QString& entry : ListDrives())
     if (!entry.isEmpty()) driveList->addItem(entry);
+  ShowDropDownEntriesWhole(driveList);
   // An empty or unreachable start folder leaves the lists where they are.
   if (!request_.startFolder.isEmpty()) ShowFolder(request_.startFolder);
   fileNameEdit->setText(request_.fileName.isEmpty() ? request_.pattern : request_.fileName);
@@ -128,6 +134,8 @@ bool FolderChooserDialog::ShowFolder(const QString& rawFolder) {
   const QString drive = DriveOfPath(folder);
   for (int i = 0; i < driveList->count(); ++i)
     if (driveList->itemText(i).startsWith(drive + u'\t')) driveList->setCurrentIndex(i);
+  pathLabel_->setToolTip(folder);
+  pathLabel_->setText(pathLabel_->fontMetrics().elidedText(folder, Qt::ElideMiddle, pathLabel_->width()));
   return true;
 }
 

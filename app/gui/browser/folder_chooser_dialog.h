@@ -62,6 +62,7 @@ class FolderChooserDialog : public QDialog {
 
   FileChooserRequest& request_;
   QString folder_;
+  QLabel* pathLabel_ = nullptr;
   ToolTipGroup* tooltips_ = nullptr;
   bool finished_ = false;
 };

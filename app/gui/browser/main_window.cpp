@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -227,25 +228,19 @@ void MainWindow::buildSliders() {
 
 void MainWindow::restoreFolders() {
   // From here on a failing step is passed over; a pane that cannot open its stored
-  // folder opens the program folder.
+  // folder opens the user's home folder.
   const AppSettings& settings = Settings();
   const QStringList drives = ListDrives();
   for (int i = 0; i < 2; ++i) {
-    int widest = 0;
-    for (const QString& entry : drives) {
-      if (entry.isEmpty()) continue;
-      driveLists_[i]->addItem(entry);
-      widest = std::max(widest, driveLists_[i]->fontMetrics().horizontalAdvance(
-                                    QString(entry).replace(u'\t', QStringLiteral("        "))));
-    }
-    // The drop-down is as wide as its longest entry, whatever the box's own width.
-    driveLists_[i]->view()->setMinimumWidth(widest + 48);
+    for (const QString& entry : drives)
+      if (!entry.isEmpty()) driveLists_[i]->addItem(entry);
+    ShowDropDownEntriesWhole(driveLists_[i]);
     const QString drive = i == 0 ? settings.lastSourceDrive : settings.lastTargetDrive;
     const int at = drive.isEmpty() ? -1 : driveLists_[i]->findText(drive, Qt::MatchStartsWith);
     driveLists_[i]->setCurrentIndex(at >= 0 ? at : 0);
     const QString folder = i == 0 ? settings.lastSourceFolder : settings.lastTargetFolder;
     if (folder.isEmpty() || !DirectoryExists(folder) || !showFolder(i, folder))
-      showFolder(i, ProgramFolder());
+      showFolder(i, UserHomeFolder());
   }
   WriteLog(QStringLiteral("Init_Hauptform"), QStringLiteral("vor Stopfile"));
   onFileListPressed(kSourcePane, Qt::LeftButton);
@@ -335,7 +330,10 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::showPanePath(int index) {
   QLabel* label = pathLabels_[index];
-  const QString path = panes_[index].folder();
+  // The header says what the list shows: the folder, or the number of search results.
+  const QString path = index == kSourcePane && sourceView_ == SourceView::SearchResults
+                           ? LoadText(26005) + u' ' + QString::number(fileLists_[index]->count())
+                           : panes_[index].folder();
   label->setToolTip(path);
   label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->width()));
 }
@@ -445,6 +443,7 @@ bool MainWindow::handleKey(QKeyEvent* event) {
     case Qt::Key_F8: deleteSelection(); return true;
     case Qt::Key_F1: ShowHelp(); return true;
     case Qt::Key_F5: copySelectionToTarget(); return true;
+    case Qt::Key_Backspace: showParentFolder(); return true;
     default: break;
   }
   if (key == kOemKey5[0] || key == kOemKey5[1]) {
@@ -452,6 +451,20 @@ bool MainWindow::handleKey(QKeyEvent* event) {
     return true;
   }
   return false;
+}
+
+void MainWindow::showParentFolder() {
+  int index = activePane_;
+  for (int i = 0; i < 2; ++i) {
+    for (const QWidget* w : {static_cast<QWidget*>(driveLists_[i]),
+                             static_cast<QWidget*>(folderLists_[i]), static_cast<QWidget*>(fileLists_[i])})
+      if (w->hasFocus()) index = i;
+  }
+  // Search results have no folder to go up from.
+  if (index == kSourcePane && sourceView_ == SourceView::SearchResults) return;
+  const QString folder = panes_[index].folder();
+  if (folder.isEmpty() || QDir(folder).isRoot()) return;
+  showFolder(index, folder + QStringLiteral(".."));
 }
 
 void MainWindow::closeProgram() {

@@ -68,6 +68,10 @@ class MainWindow : public QWidget, private PaneCommandsWindow {
   void changeDrive(int index, int entryIndex);
   void selectAllFiles();
   void toggleSearchResults();
+  // Back to the folder view when search results are shown (they stay for the switch button).
+  void leaveSearchView();
+  // The parent folder in the pane that has the keyboard focus (else the active pane).
+  void showParentFolder();
   // Enters the search view with full paths (what the music search does).
   void showSearchResults(const QStringList& paths);
   void play();

@@ -196,13 +196,14 @@ bool MainWindow::showFolder(int index, const QString& rawFolder) {
   WriteLog(QStringLiteral("Diroctory_Change"), QStringLiteral("Path = ") + folder);
   folderLists_[index]->clear();
   folderLists_[index]->addItems(panes_[index].subfolders());
-  showPanePath(index);
-  selectDriveOf(index, folder);
   if (index == kSourcePane && sourceView_ == SourceView::SearchResults) {
     // A folder change in the source pane leaves the search view.
     sourceView_ = SourceView::Folder;
     setSearchGeometry(false);
+    driveLists_[kSourcePane]->show();
   }
+  showPanePath(index);
+  selectDriveOf(index, folder);
   fileLists_[index]->clear();
   refreshFiles(index);
   return true;
@@ -238,7 +239,7 @@ void MainWindow::changeDrive(int index, int entryIndex) {
       driveRetry_ = false;
       const QString back = DirectoryExists(panes_[index].lastGoodFolder())
                                ? panes_[index].lastGoodFolder()
-                               : ProgramFolder();
+                               : UserHomeFolder();
       selectDriveOf(index, back);
       showFolder(index, back);
       setDriveTooltip(index);
@@ -299,7 +300,14 @@ void MainWindow::showSearchResults(const QStringList& paths) {
   sourceView_ = searchView ? SourceView::SearchResults : SourceView::Folder;
   setSearchGeometry(searchView);
   driveLists_[kSourcePane]->setHidden(searchView);
+  showPanePath(kSourcePane);
   if (searchView) switchViewButton_->setEnabled(true);
+  // An empty result (a search cancelled before it found anything) shows the folder again.
+  else refreshFiles(kSourcePane);
+}
+
+void MainWindow::leaveSearchView() {
+  if (sourceView_ == SourceView::SearchResults) toggleSearchResults();
 }
 
 void MainWindow::toggleSearchResults() {
@@ -310,6 +318,7 @@ void MainWindow::toggleSearchResults() {
     setSearchGeometry(false);
     sourceView_ = SourceView::Folder;
     driveLists_[kSourcePane]->show();
+    showPanePath(kSourcePane);
     refreshFiles(kSourcePane);
     return;
   }
@@ -320,6 +329,7 @@ void MainWindow::toggleSearchResults() {
     list->setFocus();
     setSearchGeometry(true);
     driveLists_[kSourcePane]->hide();
+    showPanePath(kSourcePane);
   } else {
     setEnabled(false);
     ShowOk(LoadText(25141));
@@ -341,8 +351,11 @@ void MainWindow::searchButtonPressed() {
     });
     connect(&search, &MusicSearchDialog::NothingFound, this, [this] {
       switchViewButton_->setEnabled(false);
-      if (sourceView_ == SourceView::SearchResults) toggleSearchResults();
+      leaveSearchView();
     });
+    // Closed without a search: the folder is shown; the switch button brings the last
+    // results back.
+    connect(&search, &MusicSearchDialog::Cancelled, this, &MainWindow::leaveSearchView);
     search.exec();
   }
   rescanTimer_.start();

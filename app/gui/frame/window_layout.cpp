@@ -9,11 +9,28 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
 
 namespace velmora {
+namespace {
+
+// A drop-down entry drawn as one plain text. The menu-like list some styles use takes the
+// text after a tab for a shortcut column and cuts it at the right edge (a drive entry then
+// shows "[D" of its kind); here the tab is a run of blanks.
+class WholeEntryDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& value, const QLocale& locale) const override {
+    return QStyledItemDelegate::displayText(value, locale).replace(u'\t', QStringLiteral("    "));
+  }
+};
+
+}  // namespace
 
 void CenterForm(QWidget* window) {
   if (!window) return;
@@ -81,4 +98,23 @@ void FitHorizontalExtent(QListWidget* list) {
   list->setHorizontalScrollBarPolicy(widest > list->viewport()->width() ? Qt::ScrollBarAsNeeded
                                                                         : Qt::ScrollBarAlwaysOff);
 }
+
+void ShowDropDownEntriesWhole(QComboBox* box) {
+  if (!box) return;
+  if (!dynamic_cast<WholeEntryDelegate*>(box->itemDelegate()))
+    box->setItemDelegate(new WholeEntryDelegate(box));
+  QAbstractItemView* view = box->view();
+  view->ensurePolished();
+  view->setTextElideMode(Qt::ElideNone);
+  int widest = 0;
+  for (int row = 0; row < box->count(); ++row)
+    widest = std::max(widest,
+                      view->sizeHintForIndex(box->model()->index(row, box->modelColumn())).width());
+  // Room for the frame and a vertical scroll bar, so a long list does not cut its entries.
+  const int scrollBar =
+      view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
+  const int frame = 2 * view->frameWidth() + scrollBar + 8;
+  view->setMinimumWidth(std::max(widest + frame, box->width()));
+}
+
 }  // namespace velmora

@@ -1,7 +1,8 @@
-// Window placement helpers: centring, the large-font adjustment, twips, update locks and
-// the horizontal extent of a list.
+// Window placement helpers: centring, the large-font adjustment, twips, update locks, the
+// horizontal extent of a list and the width of a drop-down list.
 #pragma once
 
+class QComboBox;
 class QWidget;
 class QListWidget;
 
@@ -16,5 +17,9 @@ void LockUpdates(QWidget* window, bool lock);
 // Closes our own top-level window titled "Volume Control" if one exists; true when it did.
 bool CloseVolumeControl();
 void FitHorizontalExtent(QListWidget* list);
+// Makes the box's drop-down list show every entry whole: drawn as one text (a tab as
+// blanks) in a list as wide as its longest entry. A drive entry ends in its kind, which
+// would be cut off otherwise. Call after filling the box.
+void ShowDropDownEntriesWhole(QComboBox* box);
 
 }  // namespace velmora
