@@ -10,12 +10,18 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include <testsupport/tempdir.h>
 #include <testsupport/wav.h>
@@ -28,6 +34,7 @@
 #include "core/tags/id3v1.h"
 #include "gui/controls/graphic_button.h"
 #include "gui/frame/message_dialog.h"
+#include "gui/frame/theme.h"
 #include "gui/properties/properties_dialog.h"
 #include "gui/search/music_search_dialog.h"
 
@@ -64,6 +71,31 @@ void Snapshot(QWidget* window, const char* name) {
   if (picture.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen"))
     picture = window->grab();
   picture.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name));
+}
+
+// The largest lightness difference between a pixel of `area` and the colour `ground`.
+int Contrast(const QImage& picture, const QRect& area, QRgb ground) {
+  int most = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      most = std::max(most, std::abs(QColor(picture.pixel(x, y)).lightness() - QColor(ground).lightness()));
+  return most;
+}
+
+int Brightest(const QImage& picture, const QRect& area) {
+  int most = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      most = std::max(most, QColor(picture.pixel(x, y)).lightness());
+  return most;
+}
+
+// Where a check box draws its box, in the coordinates of `window`.
+QRect IndicatorIn(QWidget* window, QCheckBox* box) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+  return QRect(box->mapTo(window, r.topLeft()), r.size());
 }
 
 }  // namespace
@@ -191,6 +223,57 @@ class SearchPropertiesWindowTest : public QObject {
     QCOMPARE(messages_, QStringList{QStringLiteral("Files found: %1").arg(count)});
   }
 
+  void search_dark_look_shows_unchecked_boxes_and_greys_disabled_fields() {
+    ApplyDarkTheme();
+    MusicSearchDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage picture = dialog.grab().toImage();
+    QCOMPARE(picture.size(), dialog.size());
+    // Unchecked boxes stand out from the window behind them; disabled ones less so.
+    struct Box { const char* name; bool enabled; };
+    for (const Box& b : {Box{"chkSelectAllDrives", true}, Box{"chkSelectAllTypes", true},
+                         Box{"chkTag", true}, Box{"chkTitel", false}, Box{"chkGenre", false}}) {
+      auto* box = Find<QCheckBox>(&dialog, b.name);
+      QVERIFY(!box->isChecked());
+      QCOMPARE(box->isEnabled(), b.enabled);
+      const QRect area = IndicatorIn(&dialog, box);
+      const int contrast = Contrast(picture, area, picture.pixel(area.left() - 3, area.center().y()));
+      QVERIFY2(contrast >= (b.enabled ? 80 : 40),
+               qPrintable(QStringLiteral("%1: contrast %2").arg(b.name).arg(contrast)));
+    }
+    // The check marks of the drive and type lists, unchecked, against the list's ground.
+    for (const char* name : {"lstDrives", "lstFileTypen"}) {
+      auto* list = Find<QListWidget>(&dialog, name);
+      QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
+      const QRect row = list->visualItemRect(list->item(0));
+      const QRect mark(list->viewport()->mapTo(&dialog, row.topLeft()), QSize(22, row.height()));
+      const QPoint ground = list->viewport()->mapTo(&dialog, QPoint(list->viewport()->width() - 4, row.center().y()));
+      const int contrast = Contrast(picture, mark, picture.pixel(ground));
+      QVERIFY2(contrast >= 80, qPrintable(QStringLiteral("%1: contrast %2").arg(name).arg(contrast)));
+    }
+    // A disabled field is greyed: its ground differs from that of a field that takes input.
+    auto fieldGround = [&](const char* name) {
+      auto* field = Find<QLineEdit>(&dialog, name);
+      return QColor(picture.pixel(field->mapTo(&dialog, QPoint(field->width() - 6, field->height() / 2))));
+    };
+    QVERIFY(Find<QLineEdit>(&dialog, "txtSuchen")->isEnabled());
+    for (const char* name : {"txtTitle", "txtArtist", "txtYear"}) {
+      QVERIFY(!Find<QLineEdit>(&dialog, name)->isEnabled());
+      const int difference = std::abs(fieldGround(name).lightness() - fieldGround("txtSuchen").lightness());
+      QVERIFY2(difference >= 25, qPrintable(QStringLiteral("%1: %2").arg(name).arg(difference)));
+    }
+    // The caption of a disabled box is dimmed.
+    auto captionLight = [&](const char* name) {
+      auto* box = Find<QCheckBox>(&dialog, name);
+      const QRect indicator = IndicatorIn(&dialog, box);
+      const QRect whole(box->mapTo(&dialog, QPoint(0, 0)), box->size());
+      return Brightest(picture, whole.adjusted(indicator.right() - whole.left() + 2, 0, 0, 0));
+    };
+    QVERIFY2(captionLight("chkTag") - captionLight("chkTitel") >= 50,
+             qPrintable(QStringLiteral("%1 against %2").arg(captionLight("chkTag")).arg(captionLight("chkTitel"))));
+  }
+
   void search_tag_inputs_follow_their_boxes() {
     MusicSearchDialog dialog;
     auto* tags = Find<QCheckBox>(&dialog, "chkTag");
@@ -263,6 +346,67 @@ class SearchPropertiesWindowTest : public QObject {
     QCOMPARE(dialog.FilePath(), Q(mp3));
     QVERIFY(Find<QLineEdit>(&dialog, "txtTitel")->isEnabled());
     QVERIFY(Find<GraphicButton>(&dialog, "btnSpeichern")->isEnabled());
+  }
+
+  void properties_each_showing_starts_as_the_first_does() {
+    const fs::path tagged = dir_ / "again" / "tagged.mp3";
+    const fs::path untagged = dir_ / "again" / "untagged.mp3";
+    const fs::path wav = dir_ / "again" / "ten.wav";
+    const fs::path other = dir_ / "again" / "song.ogg";
+    WriteBytes(tagged, 3000);
+    WriteBytes(untagged, 2000);
+    WriteBytes(other, 100);
+    testsupport::WriteWav(wav, testsupport::WavSpec{}, testsupport::Bytes(17640, 0));
+    Id3v1Tag tag = EmptyTag();
+    SetTagText(tag.title, QStringLiteral("Tagged"));
+    tag.genre = 17;
+    WriteTag(Q(tagged), tag, {});
+    std::ifstream taggedStream(tagged, std::ios::binary);
+    const std::string taggedBytes{std::istreambuf_iterator<char>(taggedStream), {}};
+
+    PropertiesDialog dialog;
+    dialog.SetPlayLengthSource([](const QString&) { return int64_t{-1}; });
+    auto* genre = Find<QComboBox>(&dialog, "cmbGenre");
+    dialog.ShowFile(Q(tagged));
+    QCOMPARE(genre->currentIndex(), 17);
+    // Another file while the window is open: no genre of the previous file, and Save writes
+    // into the file shown, with genre 0 for no selection.
+    dialog.ShowFile(Q(untagged));
+    QCOMPARE(genre->currentIndex(), -1);
+    QVERIFY(Find<QLineEdit>(&dialog, "txtTitel")->text().isEmpty());
+    Find<QLineEdit>(&dialog, "txtTitel")->setText(QStringLiteral("Untagged no more"));
+    Find<GraphicButton>(&dialog, "btnSpeichern")->click();
+    const Id3v1Tag written = ReadTag(Q(untagged), {});
+    QCOMPARE(TagText(written.title), QStringLiteral("Untagged no more"));
+    QCOMPARE(int(static_cast<unsigned char>(written.genre)), 0);
+    std::ifstream again(tagged, std::ios::binary);
+    QVERIFY2(std::string(std::istreambuf_iterator<char>(again), {}) == taggedBytes,
+             "the previous file was written to");
+
+    // Whatever was shown before, each file shows as it does in a fresh window.
+    const fs::path before[] = {tagged, wav, untagged};
+    for (const fs::path& first : before) {
+      for (const fs::path& file : {tagged, untagged, wav, other}) {
+        dialog.ShowFile(Q(first));
+        dialog.ShowFile(Q(file));
+        PropertiesDialog fresh;
+        fresh.SetPlayLengthSource([](const QString&) { return int64_t{-1}; });
+        fresh.ShowFile(Q(file));
+        const QString step = Q(first.filename()) + QStringLiteral(" then ") + Q(file.filename());
+        QVERIFY2(genre->currentIndex() == Find<QComboBox>(&fresh, "cmbGenre")->currentIndex(),
+                 qPrintable(step + ": genre"));
+        for (const char* name : {"txtTitel", "txtKuenstler", "txtAlbum", "txtJahr", "txtKommentar"}) {
+          auto* shown = Find<QLineEdit>(&dialog, name);
+          auto* expected = Find<QLineEdit>(&fresh, name);
+          QVERIFY2(shown->text() == expected->text() && shown->isEnabled() == expected->isEnabled() &&
+                       shown->isReadOnly() == expected->isReadOnly(),
+                   qPrintable(step + u':' + QLatin1String(name)));
+        }
+        for (const char* name : {"cmbGenre", "btnSpeichern", "btnEntfernen"})
+          QVERIFY2(Find<QWidget>(&dialog, name)->isEnabled() == Find<QWidget>(&fresh, name)->isEnabled(),
+                   qPrintable(step + u':' + QLatin1String(name)));
+      }
+    }
   }
 
   void properties_path_ticker() {

@@ -172,7 +172,17 @@ void PropertiesDialog::ShowFile(const QString& path) {
     pathLabel_[1]->move(pathLabel_[0]->x() + pathLabel_[0]->width(), 3);
     ticker_.start();
   }
-  for (QLineEdit* box : {title_, artist_, album_, year_, comment_}) box->clear();
+  // Each showing starts as the first one does: nothing of the previous file (its genre,
+  // its greyed-out or locked fields) carries over to this one.
+  for (QLineEdit* box : {title_, artist_, album_, year_, comment_}) {
+    box->clear();
+    box->setEnabled(true);
+    box->setReadOnly(false);
+  }
+  genre_->setCurrentIndex(-1);
+  genre_->setEnabled(true);
+  save_->setEnabled(true);
+  delete_->setEnabled(true);
   url_->clear();
   info_->clear();
   QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -31,6 +31,9 @@ constexpr int kBorderPixels = 6;
 constexpr int kSizeCharacters = 6;
 constexpr int kTextLimits[5] = {30, 30, 30, 4, 30};
 const QString kLabelStyle = QStringLiteral("color: white; background: transparent;");
+// A check box's caption is dimmed while the box is disabled, as the fields beside it are.
+const QString kCheckStyle = QStringLiteral(
+    "QCheckBox { color: white; background: transparent; } QCheckBox:disabled { color: #8a96a8; }");
 
 void SetAllChecked(QListWidget* list, bool checked) {
   for (int i = 0; i < list->count(); ++i)
@@ -88,21 +91,21 @@ MusicSearchDialog::MusicSearchDialog(QWidget* owner) : QDialog(owner) {
   allTypes_ = new QCheckBox(this);
   allTypes_->setObjectName(QStringLiteral("chkSelectAllTypes"));
   allTypes_->setGeometry(270, 176, 230, 20);
-  for (QCheckBox* box : {allDrives_, allTypes_}) box->setStyleSheet(kLabelStyle);
+  for (QCheckBox* box : {allDrives_, allTypes_}) box->setStyleSheet(kCheckStyle);
   connect(allDrives_, &QCheckBox::clicked, this, [this](bool on) { SetAllChecked(drives_, on); });
   connect(allTypes_, &QCheckBox::clicked, this, [this](bool on) { SetAllChecked(types_, on); });
 
   considerTags_ = new QCheckBox(this);
   considerTags_->setObjectName(QStringLiteral("chkTag"));
   considerTags_->setGeometry(270, 222, 230, 20);
-  considerTags_->setStyleSheet(kLabelStyle);
+  considerTags_->setStyleSheet(kCheckStyle);
   const char* checkNames[6] = {"chkTitel", "chkArtist", "chkAlbum", "chkYear", "chkComment", "chkGenre"};
   const char* textNames[5] = {"txtTitle", "txtArtist", "txtAlbum", "txtYear", "txtComment"};
   for (int i = 0; i < 6; ++i) {
     check_[i] = new QCheckBox(this);
     check_[i]->setObjectName(QString::fromLatin1(checkNames[i]));
     check_[i]->setGeometry(270, 248 + 26 * i, 90, 22);
-    check_[i]->setStyleSheet(kLabelStyle);
+    check_[i]->setStyleSheet(kCheckStyle);
     connect(check_[i], &QCheckBox::toggled, this, &MusicSearchDialog::UpdateTagInputs);
     if (i < 5) {
       text_[i] = new QLineEdit(this);
