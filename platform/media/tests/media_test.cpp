@@ -442,9 +442,17 @@ TEST(AsyncSoundDeathTest, ProcessExitsCleanlyWhileASoundPlays) {
   EXPECT_EXIT(
       {
         setenv("VELMORA_AUDIO_OUT", "", 1);  // nothing to record in the child
-        if (!velmora::media::PlayAsync(path.string())) std::exit(3);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::exit(velmora::media::AsyncPlaying() ? 0 : 4);
+        int code = 3;
+        if (velmora::media::PlayAsync(path.string())) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          code = velmora::media::AsyncPlaying() ? 0 : 4;
+        }
+        // The child ran this test from its start and made a scratch folder of its own;
+        // std::exit skips the destructors of the test's locals, so it goes here. The open
+        // file plays on until the exit stops it.
+        std::error_code ignored;
+        std::filesystem::remove_all(dir.path(), ignored);
+        std::exit(code);
       },
       ::testing::ExitedWithCode(0), "");
 }
