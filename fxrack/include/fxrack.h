@@ -406,4 +406,8 @@ FXRACK_API int32_t WaveIn_GetState(void);
 // Mean absolute sample value (0..32768) of the last buffer, per channel.
 FXRACK_API int32_t WaveIn_GetLevelLeft(void);
 FXRACK_API int32_t WaveIn_GetLevelRight(void);
+// The reason of the last WaveIn_Init failure (codes above; 0 after a success), or why a
+// recording stopped on its own, with the state back to 0 and the file complete with every
+// whole frame that went in: 6 a write failed (a full disk or a file-size limit), 7 the file
+// reached the largest size a WAV file can state (4 GB).
 FXRACK_API int32_t WaveIn_GetErrorcode(void);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fxrack.h"
+#include "testsupport/child.h"
 #include "testsupport/signals.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/wav.h"
@@ -91,6 +92,55 @@ TEST(Recorder, AFileThatCannotBeCreatedFailsInitWithCodeOne) {
   EXPECT_FALSE(fs::exists(dir / "x.wav")) << "a failed Init leaves no file";
   EXPECT_EQ(WaveIn_Start(), 0);
   EXPECT_EQ(WaveIn_Close(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A recording onto a disk that fills up (here: under a file-size limit, in a child
+// process) stops there, says why, and keeps every whole frame that went in as a
+// complete WAV file.
+TEST(Recorder, AFullDiskStopsTheRecordingAndKeepsWhatWentIn) {
+  struct Case {
+    const char* name;
+    uint64_t sizeLimit;
+  };
+  const Case cases[] = {
+      {"room for the header only", 44},
+      {"room for a buffer and a part of the next", 44 + 10000},
+      {"room ending inside a frame", 44 + 5001},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir dir;
+    const fs::path file = dir / "take.wav";
+    const auto outcome = testsupport::RunWithFileSizeLimit(c.sizeLimit, [&] {
+      WaveIn_SetMode(0);
+      if (WaveIn_Init(0, file.c_str()) != 1 || WaveIn_GetErrorcode() != 0) return 1;
+      if (WaveIn_Start() != 1) return 2;
+      if (!WaitFor([] { return WaveIn_GetState() == 0; })) return 3;  // still recording
+      const int code = WaveIn_GetErrorcode();
+      WaveIn_Stop();
+      WaveIn_Close();
+      return code == 6 ? 0 : 10 + code;
+    });
+    EXPECT_TRUE(outcome.ExitedWith(0))
+        << c.name << ": exit " << outcome.exitCode << " (3: the recording went on, 1x: error code x)";
+    const uint64_t kept = (c.sizeLimit - 44) / 4 * 4;
+    ASSERT_TRUE(fs::exists(file)) << c.name << ": the recording was thrown away";
+    EXPECT_EQ(fs::file_size(file), 44 + kept) << c.name << ": the file keeps what fitted, whole frames";
+    const auto wav = testsupport::ReadWav(file);
+    ASSERT_TRUE(wav) << c.name;
+    EXPECT_EQ(wav->riffSize, 36 + kept) << c.name;
+    EXPECT_EQ(wav->dataDeclaredSize, kept) << c.name;
+    EXPECT_EQ(wav->data.size(), kept) << c.name;
+    if (kept > 0) {
+      EXPECT_GT(testsupport::PeakAbs(wav->Samples16()), 1000) << c.name << ": the tone";
+    }
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1u) << c.name << ": a temporary was left";
+  }
 }
 
 }  // namespace

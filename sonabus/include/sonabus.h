@@ -278,9 +278,14 @@ SONABUS_API int32_t WaveIn_GetState(void);
 // Mean absolute sample value of the last recorded buffer, 0..32768.
 SONABUS_API int32_t WaveIn_GetLevelLeft(void);
 SONABUS_API int32_t WaveIn_GetLevelRight(void);
+// The reason of the last WaveIn_Init failure (codes above; 0 after a success), or why a
+// recording stopped on its own, with the state back to 0 and the file complete with every
+// whole frame that went in: 6 a write failed (a full disk or a file-size limit), 7 the file
+// reached the largest size a WAV file can state (4 GB).
 SONABUS_API int32_t WaveIn_GetErrorcode(void);
 
-// The recording line's peak meter of mixer device `device`: 1 found.
+// The recording line's peak meter of mixer device `device`: 1 found. While it is open the
+// line is measured whether or not this process records from it.
 SONABUS_API int32_t Mixer_Open(int32_t device);
 // Peak of the recording line since the last reading (0..32767); 0 when not open.
 SONABUS_API int32_t Mixer_GetPeak(void);

@@ -2,6 +2,7 @@
 // input.wav from the test's working folder.
 #include <filesystem>
 
+#include <testsupport/child.h>
 #include <testsupport/signals.h>
 
 #include "device_support.h"
@@ -158,4 +159,68 @@ TEST_F(RecorderTest, CloseWhileRecordingFinishesTheFile) {
   ASSERT_TRUE(wav.has_value());
   const auto expected = SquareInput(wav->data.size() / 4);
   EXPECT_EQ(wav->Samples16(), expected);
+}
+
+// A recording onto a disk that fills up (here: under a file-size limit, in a child
+// process) stops there, says why, and keeps every whole frame that went in as a
+// complete WAV file in place of the target.
+TEST_F(RecorderTest, AFullDiskStopsTheRecordingAndKeepsWhatWentIn) {
+  const auto input = testsupport::Noise(7, 2, 20 * 44100, 0.6);
+  WriteInput(input);
+  struct Case {
+    const char* name;
+    uint64_t sizeLimit;
+  };
+  const Case cases[] = {
+      {"room for the header only", 44},
+      {"room for a buffer and a part of the next", 44 + 10000},
+      {"room ending inside a frame", 44 + 5001},
+  };
+  for (const Case& c : cases) {
+    const auto target = dir_ / "take.wav";
+    testsupport::WriteFileBytes(target, testsupport::Bytes(10, 7));
+    const auto outcome = testsupport::RunWithFileSizeLimit(c.sizeLimit, [&] {
+      if (WaveIn_Init(0, target.c_str()) != 1 || WaveIn_GetErrorcode() != 0) return 1;
+      if (WaveIn_Start() != 1) return 2;
+      if (!WaitUntil([] { return WaveIn_GetState() == 0; })) return 3;  // still recording
+      const int code = WaveIn_GetErrorcode();
+      WaveIn_Stop();
+      WaveIn_Close();
+      return code == 6 ? 0 : 10 + code;
+    });
+    EXPECT_TRUE(outcome.ExitedWith(0))
+        << c.name << ": exit " << outcome.exitCode << " (3: the recording went on, 1x: error code x)";
+    const uint64_t kept = (c.sizeLimit - 44) / 4 * 4;
+    const auto bytes = testsupport::ReadFileBytes(target);
+    ASSERT_EQ(bytes.size(), 44 + kept) << c.name << ": the file keeps what fitted, whole frames";
+    EXPECT_EQ(testsupport::GetU32(bytes.data() + 4), bytes.size() - 8) << c.name << ": RIFF size";
+    EXPECT_EQ(testsupport::GetU32(bytes.data() + 40), kept) << c.name << ": data size";
+    const auto wav = testsupport::ReadWav(target);
+    ASSERT_TRUE(wav.has_value()) << c.name;
+    EXPECT_EQ(wav->Samples16(), std::vector<int16_t>(input.begin(), input.begin() + static_cast<long>(kept / 2)))
+        << c.name << ": the recording is not the start of the input";
+    EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"take.wav"}) << c.name << ": a temporary was left";
+    fs::remove(target);
+  }
+}
+
+// The mixer-line meter reads the recording line whenever it is open, also while this
+// process records nothing, and goes on reading it around a recording.
+TEST_F(RecorderTest, TheMixerLineMeterReadsTheLineWithoutARecording) {
+  WriteInput(SquareInput(60 * 44100));
+  ASSERT_EQ(Mixer_Open(0), 1);
+  EXPECT_TRUE(WaitUntil([] { return Mixer_GetPeak() == 16384; })) << "no reading without a recording";
+
+  // A recording takes the line over, and the meter reads through it and after it.
+  WaveIn_SetMode(1);
+  ASSERT_EQ(WaveIn_Init(0, nullptr), 1);
+  ASSERT_EQ(WaveIn_Start(), 1);
+  EXPECT_TRUE(WaitUntil([] { return WaveIn_GetLevelLeft() == 16384; }));
+  EXPECT_TRUE(WaitUntil([] { return Mixer_GetPeak() == 16384; })) << "while recording";
+  EXPECT_EQ(WaveIn_Stop(), 1);
+  EXPECT_EQ(WaveIn_Close(), 0);
+  Mixer_GetPeak();
+  EXPECT_TRUE(WaitUntil([] { return Mixer_GetPeak() == 16384; })) << "after the recording";
+  EXPECT_EQ(Mixer_Close(), 0);
+  EXPECT_EQ(Mixer_GetPeak(), 0) << "closed";
 }

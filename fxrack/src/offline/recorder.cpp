@@ -1,8 +1,12 @@
 #include "offline/recorder.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <unistd.h>
 
 #include "fileio/replace.h"
 #include "fileio/write.h"
@@ -79,13 +83,15 @@ int32_t Recorder::Init(int32_t device, const char* fileName) {
                                      [this](audio::Buffer* b) { BufferFilled(b); });
   if (!stream_) return fail(kCannotOpenDevice);
   if (toFile) {
+    // The header goes through the stream and is flushed at once: the sound that follows
+    // is written to the descriptor directly.
     const auto header = CdHeader(0);
-    if (!fileio::WriteAll(file_->file(), header.data(), header.size())) {
+    if (!fileio::WriteAll(file_->file(), header.data(), header.size()) ||
+        std::fflush(file_->file()) != 0) {
       return fail(kCannotCreateFile);
     }
   }
   bytesWritten_ = 0;
-  writeFailed_ = false;
   for (auto& buffer : buffers_) {
     if (stream_->Queue(&buffer) != audio::Result::Ok) return fail(kCannotQueue);
   }
@@ -138,10 +144,15 @@ void Recorder::BufferFilled(audio::Buffer* buffer) {
     levelLeft_ = static_cast<int32_t>(left / frames);
     levelRight_ = static_cast<int32_t>(right / frames);
   }
-  if (file_ && buffer->recorded > 0 && !writeFailed_) {
-    writeFailed_ = !fileio::WriteAll(file_->file(), buffer->data, buffer->recorded) ||
-                   bytesWritten_ + buffer->recorded > 0xFFFFFFFFull - kHeaderBytes;
-    bytesWritten_ += buffer->recorded;
+  if (file_ && buffer->recorded > 0) {
+    const Error why = Append(buffer->data, buffer->recorded);
+    if (why != kNone) {
+      // The file can take no more: the recording ends with what went in. The buffers
+      // that come back from now on are dropped; Stop or Close releases the device.
+      error_ = why;
+      EndRecording();
+      return;
+    }
   }
   if (full && !stopping_) {
     buffer->recorded = 0;
@@ -149,18 +160,44 @@ void Recorder::BufferFilled(audio::Buffer* buffer) {
     return;
   }
   // Less than full: the device was reset. The recording ends here.
+  EndRecording();
+}
+
+void Recorder::EndRecording() {
   FinishFile();
   mode_ = 0;
   state_ = 0;
 }
 
+Recorder::Error Recorder::Append(const uint8_t* data, uint32_t bytes) {
+  const uint64_t room = kLargestData - std::min(bytesWritten_, kLargestData);
+  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(bytes, room));
+  const int fd = ::fileno(file_->file());
+  size_t done = 0;
+  while (done < wanted) {
+    const ssize_t wrote = ::write(fd, data + done, wanted - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<size_t>(wrote);
+  }
+  bytesWritten_ += done;
+  if (done < wanted) return kCannotWrite;
+  return wanted < bytes ? kFileFull : kNone;
+}
+
 void Recorder::FinishFile() {
   if (!file_) return;
-  const auto header = CdHeader(static_cast<uint32_t>(bytesWritten_));
-  std::FILE* f = file_->file();
-  const bool ok = !writeFailed_ && std::fseek(f, 0, SEEK_SET) == 0 &&
-                  fileio::WriteAll(f, header.data(), header.size()) && file_->Commit();
-  if (!ok) file_->Discard();
+  // A write cut short may have left part of a frame: the file ends at the last whole one.
+  const uint64_t data = bytesWritten_ / 4 * 4;
+  const auto header = CdHeader(static_cast<uint32_t>(data));
+  const int fd = ::fileno(file_->file());
+  // Cutting and rewriting the header only touch what is there: they work on a full disk.
+  const bool ok = ::ftruncate(fd, static_cast<off_t>(kHeaderBytes + data)) == 0 &&
+                  fileio::WriteAllAt(fd, header.data(), header.size(), 0) && file_->Commit();
+  if (!ok) {
+    file_->Discard();
+    error_ = kCannotWrite;
+  }
   file_.reset();
 }
 

@@ -34,7 +34,12 @@ class Recorder {
     kCannotOpenDevice = 3,
     kCannotPrepare = 4,
     kCannotQueue = 5,
+    // Set while recording, which then ends; the file keeps every whole frame written.
+    kCannotWrite = 6,  // a write failed: the disk is full or a file-size limit was reached
+    kFileFull = 7,     // the file reached the largest size a WAV file can state (4 GB)
   };
+  // The most sound a WAV file can hold: its RIFF size field counts 36 header bytes too.
+  static constexpr uint64_t kLargestData = (0xFFFFFFFFull - (kHeaderBytes - 8)) / 4 * 4;
 
   static Recorder& Instance();
   ~Recorder();
@@ -58,7 +63,13 @@ class Recorder {
  private:
   Recorder() = default;
   void BufferFilled(velmora::audio::Buffer* buffer);
+  // Appends with unbuffered writes, counting every byte that went in; kNone when all
+  // did, else why the file can take no more.
+  Error Append(const uint8_t* data, uint32_t bytes);
+  // Completes the file with the whole frames written and puts it in place.
   void FinishFile();
+  // The recording ends: file completed, mode back to 0, state idle.
+  void EndRecording();
   void ReleaseDevice();
 
   std::unique_ptr<velmora::audio::InputStream> stream_;
@@ -66,7 +77,6 @@ class Recorder {
   std::array<velmora::audio::Buffer, kBufferCount> buffers_{};
   std::unique_ptr<fileio::ReplacementFile> file_;  // touched by the device thread once started
   uint64_t bytesWritten_ = 0;
-  bool writeFailed_ = false;
   std::atomic<int32_t> mode_{0};
   std::atomic<int32_t> recordingMode_{0};
   std::atomic<int32_t> state_{0};

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "line_monitor.h"
 #include "streams.h"
 
 namespace velmora::audio::detail {
@@ -246,7 +247,9 @@ long FromVolume(uint32_t volume, long low, long high) {
 
 class AlsaMixer final : public Mixer {
  public:
-  AlsaMixer(snd_mixer_t* mixer, std::string name) : mixer_(mixer), name_(std::move(name)) {
+  // `capturePcm` names the card's recording device (empty when it has none).
+  AlsaMixer(snd_mixer_t* mixer, std::string name, std::string capturePcm)
+      : mixer_(mixer), name_(std::move(name)), capturePcm_(std::move(capturePcm)) {
     for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e; e = snd_mixer_elem_next(e)) {
       if (!snd_mixer_selem_is_active(e)) continue;
       if (snd_mixer_selem_has_playback_volume(e) || snd_mixer_selem_has_capture_volume(e)) {
@@ -283,8 +286,17 @@ class AlsaMixer final : public Mixer {
   }
   void SetWaveVolume(uint32_t volume) override { SetVolume(wave_, volume); }
 
-  // ALSA mixers have no peak meter; the input streams of this process measure instead.
-  void RecordingPeak(uint32_t* left, uint32_t* right) override { TakeRecordedPeak(left, right); }
+  // ALSA mixers have no peak meter; the input streams of this process measure instead,
+  // and from the first reading on the card's recording device is measured quietly while
+  // nothing records.
+  void RecordingPeak(uint32_t* left, uint32_t* right) override {
+    if (!watch_ && !capturePcm_.empty()) {
+      watch_ = std::make_unique<LineWatch>([pcm = capturePcm_] {
+        return OpenAlsaCapture(pcm, PcmFormat{}, nullptr);
+      });
+    }
+    TakeRecordedPeak(left, right);
+  }
 
  private:
   snd_mixer_elem_t* Find(std::initializer_list<const char*> names) const {
@@ -323,6 +335,8 @@ class AlsaMixer final : public Mixer {
 
   snd_mixer_t* const mixer_;
   const std::string name_;
+  const std::string capturePcm_;
+  std::unique_ptr<LineWatch> watch_;
   std::vector<snd_mixer_elem_t*> elements_;
   snd_mixer_elem_t* master_ = nullptr;
   snd_mixer_elem_t* wave_ = nullptr;
@@ -394,7 +408,13 @@ std::unique_ptr<Mixer> OpenAlsaMixer(int index) {
     snd_mixer_close(mixer);
     return nullptr;
   }
-  return std::make_unique<AlsaMixer>(mixer, AlsaMixerName(index));
+  std::string capturePcm;
+  for (const PcmEntry& pcm : ListPcms(Direction::Capture)) {
+    if (pcm.card != cards[index]) continue;
+    capturePcm = "plughw:" + std::to_string(pcm.card) + "," + std::to_string(pcm.device);
+    break;
+  }
+  return std::make_unique<AlsaMixer>(mixer, AlsaMixerName(index), std::move(capturePcm));
 }
 
 std::unique_ptr<Mixer> OpenAlsaMixerForOutput(int device) {

@@ -3,6 +3,7 @@
 
 #include "alsa_device.h"
 #include "backend.h"
+#include "line_monitor.h"
 #include "streams.h"
 #include "virtual_device.h"
 
@@ -43,6 +44,28 @@ std::unique_ptr<Device> Failed(Result* result, Result reason) {
   if (result) *result = reason;
   return nullptr;
 }
+
+// An input stream the caller opened: it holds the recording line from before its
+// device opens until it has closed, so that the mixers' quiet measuring steps aside.
+class CountedInputStream final : public InputStream {
+ public:
+  explicit CountedInputStream(std::unique_ptr<InputStream> stream) : stream_(std::move(stream)) {}
+  ~CountedInputStream() override {
+    stream_.reset();
+    detail::InputStreamClosed();
+  }
+  const PcmFormat& Format() const override { return stream_->Format(); }
+  Result Queue(Buffer* buffer) override { return stream_->Queue(buffer); }
+  Result Start() override { return stream_->Start(); }
+  void Reset() override { stream_->Reset(); }
+
+ private:
+  std::unique_ptr<InputStream> stream_;
+};
+
+std::unique_ptr<InputStream> OpenInputStream(int device, const PcmFormat& format,
+                                             InputStream::FilledCallback filled,
+                                             Result* result);
 
 }  // namespace
 
@@ -96,6 +119,20 @@ std::unique_ptr<OutputStream> OutputStream::Open(int device, const PcmFormat& fo
 
 std::unique_ptr<InputStream> InputStream::Open(int device, const PcmFormat& format,
                                                FilledCallback filled, Result* result) {
+  detail::InputStreamOpening();
+  std::unique_ptr<InputStream> stream = OpenInputStream(device, format, std::move(filled), result);
+  if (!stream) {
+    detail::InputStreamClosed();
+    return nullptr;
+  }
+  return std::make_unique<CountedInputStream>(std::move(stream));
+}
+
+namespace {
+
+std::unique_ptr<InputStream> OpenInputStream(int device, const PcmFormat& format,
+                                             InputStream::FilledCallback filled,
+                                             Result* result) {
   if (result) *result = Result::Ok;
   const detail::Config config = detail::CurrentConfig();
   std::unique_ptr<detail::CaptureDevice> capture;
@@ -118,6 +155,8 @@ std::unique_ptr<InputStream> InputStream::Open(int device, const PcmFormat& form
   if (!capture) return nullptr;
   return detail::MakeInputStream(std::move(capture), format, std::move(filled));
 }
+
+}  // namespace
 
 int Mixer::DeviceCount() {
   switch (detail::CurrentConfig().kind) {

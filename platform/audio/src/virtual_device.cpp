@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "backend.h"
+#include "line_monitor.h"
 #include "streams.h"
 #include "wav_io.h"
 
@@ -217,8 +219,18 @@ class VirtualMixer final : public Mixer {
     waveVolume.store(std::min(volume, kMaxVolume));
   }
   void RecordingPeak(uint32_t* left, uint32_t* right) override {
+    // From the first reading on, the line is measured even while nothing records.
+    if (!watch_) {
+      watch_ = std::make_unique<LineWatch>([] {
+        const Config config = CurrentConfig();
+        return OpenVirtualCapture(PcmFormat{}, config.inPath, config.speed, nullptr);
+      });
+    }
     TakeRecordedPeak(left, right);
   }
+
+ private:
+  std::unique_ptr<LineWatch> watch_;
 };
 
 }  // namespace

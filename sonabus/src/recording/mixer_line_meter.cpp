@@ -6,7 +6,12 @@ namespace sonabus {
 
 bool MixerLineMeter::Open(int32_t device) {
   mixer_ = velmora::audio::Mixer::Open(device);
-  return mixer_ != nullptr;
+  if (!mixer_) return false;
+  // The first reading starts measuring the line, whether or not anything records from it.
+  uint32_t left = 0;
+  uint32_t right = 0;
+  mixer_->RecordingPeak(&left, &right);
+  return true;
 }
 
 int32_t MixerLineMeter::Peak() {

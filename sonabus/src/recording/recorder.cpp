@@ -17,8 +17,6 @@ bool Recorder::Init(int32_t device, const char* fileName) {
   {
     std::lock_guard lock(fileLock_);
     fileMode_ = fileMode;
-    bytesWritten_ = 0;
-    writeFailed_ = false;
     if (fileMode) {
       error_.store(kCannotCreateFile);
       if (!fileName || !file_.Create(fileName)) return false;
@@ -85,16 +83,25 @@ void Recorder::OnBufferFilled(audio::Buffer* buffer) {
   // A full buffer goes straight back to the device, which has 29 more queued meanwhile.
   if (full) stream_->Queue(buffer);
   MeasureLevels(buffer->data, recorded);
-  if (fileMode_ && !writeFailed_ && recorded > 0) {
-    // After a failed write (a full disk) the file keeps what went in before it.
-    if (file_.Append(buffer->data, recorded)) {
-      bytesWritten_ += recorded;
-    } else {
-      writeFailed_ = true;
+  if (fileMode_ && recorded > 0) {
+    switch (file_.Append(buffer->data, recorded)) {
+      case RecordingFile::Appended::kAll:
+        break;
+      case RecordingFile::Appended::kFull:
+        return StopWriting(kFileFull);
+      case RecordingFile::Appended::kFailed:
+        return StopWriting(kCannotWrite);
     }
   }
   // A buffer that comes back short means the device was reset: the recording ends.
   if (!full) Finish();
+}
+
+void Recorder::StopWriting(Error why) {
+  // Called with fileLock_ held. The buffers that come back from now on are dropped; the
+  // device itself is released by Stop or Close.
+  error_.store(why);
+  Finish();
 }
 
 void Recorder::MeasureLevels(const uint8_t* data, uint32_t bytes) {
@@ -112,7 +119,7 @@ void Recorder::MeasureLevels(const uint8_t* data, uint32_t bytes) {
 
 void Recorder::Finish() {
   // Called with fileLock_ held.
-  if (fileMode_ && file_.open()) file_.Commit(bytesWritten_);
+  if (fileMode_ && file_.open() && !file_.Commit()) error_.store(kCannotWrite);
   fileMode_ = false;
   mode_.store(0);
   state_.store(kIdle);

@@ -27,6 +27,9 @@ class Recorder {
     kCannotOpenDevice = 3,
     kCannotPrepareBuffer = 4,
     kCannotQueueBuffer = 5,
+    // Set while recording, which then ends; the file keeps every whole frame written.
+    kCannotWrite = 6,  // a write failed: the disk is full or a file-size limit was reached
+    kFileFull = 7,     // the file reached the largest size a WAV file can state (4 GB)
   };
   enum State : int32_t { kIdle = 0, kRecording = 1 };
 
@@ -57,6 +60,8 @@ class Recorder {
   void MeasureLevels(const uint8_t* data, uint32_t bytes);
   // Completes the file (sizes fixed, put in place) and ends the session; any thread.
   void Finish();
+  // Ends the recording after the file could take no more.
+  void StopWriting(Error why);
   // Resets and closes the device, finishing a session that is still open.
   void Release();
 
@@ -75,8 +80,6 @@ class Recorder {
   std::mutex fileLock_;
   bool fileMode_ = false;
   RecordingFile file_;
-  uint64_t bytesWritten_ = 0;
-  bool writeFailed_ = false;
 };
 
 }  // namespace sonabus

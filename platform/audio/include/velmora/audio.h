@@ -133,7 +133,9 @@ class Mixer {
   virtual void SetMasterVolume(uint32_t volume) = 0;
   virtual uint32_t WaveVolume() const = 0;    // 0..65535
   virtual void SetWaveVolume(uint32_t volume) = 0;
-  // Peak of the recording line since the last call, 0..32767 per channel.
+  // Peak of the recording line since the last call, 0..32767 per channel. From the first
+  // call on, the line is measured also while no input stream of this process records:
+  // the mixer then records it quietly until an input stream opens or the mixer ends.
   virtual void RecordingPeak(uint32_t* left, uint32_t* right) = 0;
 };
 
