@@ -63,8 +63,11 @@ void FloatToInt(const float* in, uint8_t* samples, size_t count, int bits) {
   }
   for (size_t i = 0; i < count; ++i) {
     const float v = std::nearbyint(in[i]);
-    const int16_t s =
-        static_cast<int16_t>(v >= 32767.0f ? 32767.0f : (v <= -32768.0f ? -32768.0f : v));
+    // A value that is not a number becomes silence (the 8-bit form above gives it 0).
+    const int16_t s = std::isnan(v) ? int16_t{0}
+                                    : static_cast<int16_t>(v >= 32767.0f    ? 32767.0f
+                                                           : v <= -32768.0f ? -32768.0f
+                                                                            : v);
     std::memcpy(samples + 2 * i, &s, sizeof s);
   }
 }

@@ -28,7 +28,9 @@ int32_t ThreeBusMixer::SetInput(int32_t index, float send0, float send1, float s
 int32_t ThreeBusMixer::Level(int32_t index, int32_t age) {
   MixerInput* target = input(index);
   if (!target || age < 0 || age >= static_cast<int32_t>(MixerInput::kPeakHistory)) return 0;
-  return static_cast<int32_t>(target->Peak(static_cast<size_t>(age)) * 32768.0f);
+  const double scaled = std::trunc(static_cast<double>(target->Peak(static_cast<size_t>(age))) * 32768.0);
+  if (!(scaled < 2147483647.0)) return std::isnan(scaled) ? 0 : INT32_MAX;
+  return static_cast<int32_t>(scaled);
 }
 
 ProcessingObject* ThreeBusMixer::BlockSizeSource() const {

@@ -3,6 +3,10 @@
 // windows are weighted with sin² and added back together. The output runs one hop behind
 // the input; until the first window has been taken in, Request asks for one hop more
 // than the objects below want.
+//
+// Blocks of any size pass: input waits until it makes a whole hop, treated hops wait
+// until they are asked for, and Request asks for what completes the hops that the
+// objects below want now, so they get exactly what they asked for.
 #pragma once
 
 #include <cstdint>
@@ -31,15 +35,23 @@ class BlockPipeline : public ProcessingObject {
   void Refill();
 
  private:
+  // Takes in the hop waiting in input_, treats its window and queues one treated hop.
+  void RunHop();
+  // The end of a stream: a last shorter hop goes out as treated, without weighting.
+  void FlushShortHop();
+
   const int32_t window_;
   const int32_t hop_;
   std::vector<float> weights_;   // sin²((k - 0.5) π / W) for k = 0 .. W - 1
   std::vector<float> previous_;  // the last hop taken in (H frames)
   std::vector<float> analysis_;  // previous hop, then the current one (W frames)
   std::vector<float> overlap_;   // weighted second half of the last window (H frames)
+  std::vector<float> input_;     // frames of the next hop received so far (H frames)
+  int32_t inputFrames_ = 0;
+  std::vector<float> output_;    // treated frames not yet passed on
   bool primed_ = false;
-  int32_t lastWanted_ = 0;   // what the objects below last asked for
-  int32_t partialHop_ = 0;   // frames of a last shorter hop, 0 when none
+  int32_t lastWanted_ = 0;  // what the objects below last asked for (0: no request)
+  int32_t asked_ = 0;       // what this filter's last Request asked for
 };
 
 }  // namespace fxrack

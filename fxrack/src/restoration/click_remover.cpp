@@ -17,9 +17,11 @@ constexpr int32_t kQuietRunMean = 1001;
 constexpr int32_t kClickMark = ClickRemover::kClickMark;
 
 // Internal value to a 16-bit working sample. Values beyond what 16 bits hold after
-// scaling (about ±1.0922) are held at the ends of the range.
+// scaling (about ±1.0922), infinities included, are held at the ends of the range; a
+// value that is not a number is taken as silence.
 int32_t ToWorking(float v) {
   const float scaled = std::trunc(v * ClickRemover::kWorkingScale);
+  if (std::isnan(scaled)) return 0;
   return static_cast<int32_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 

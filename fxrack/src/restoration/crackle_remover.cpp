@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "resource_table.h"
 
@@ -42,7 +43,8 @@ void DecodeBlock(const uint8_t* pcm, int16_t* block) {
 
 CrackleRemover::CrackleRemover()
     : SpectralGate(5.0f, true), learnt_(2 * static_cast<size_t>(kW)) {
-  Prepare();
+  SchedulePreparation(Prepare(kDefaultMode));
+  TakePendingPreparation();
 }
 
 void CrackleRemover::SetParams(float strength, int32_t automatic, int32_t mode) {
@@ -50,48 +52,61 @@ void CrackleRemover::SetParams(float strength, int32_t automatic, int32_t mode) 
   automatic_ = automatic;
   if (mode != mode_ && mode >= 0 && mode < static_cast<int32_t>(kModes.size())) {
     mode_ = mode;
-    Prepare();
+    SchedulePreparation(Prepare(mode));
   }
 }
 
-void CrackleRemover::Prepare() {
-  ResetStatistics();
-  learntBlocks_ = 0;
-  const ModeSetting& setting = kModes[static_cast<size_t>(mode_)];
-  factor_ = setting.factor;
-  // A profile that cannot be made leaves the previous one in place.
+SpectralGate::Preparation CrackleRemover::Prepare(int32_t mode) const {
+  const ModeSetting& setting = kModes[static_cast<size_t>(mode)];
+  Preparation preparation;
+  preparation.mode = mode;
+  preparation.factor = setting.factor;
   if (!setting.record.empty()) {
-    LoadRecordingProfile(setting.record);
-  } else if (mode_ == 0) {
-    MeasureReaderProfile();
+    preparation.profile = RecordingProfile(setting.record);
+  } else if (mode == 0) {
+    preparation.profile = ReaderProfile();
   }
+  return preparation;
 }
 
-bool CrackleRemover::ProfileFromPcm(const std::function<bool(int16_t* block)>& nextBlock) {
+void CrackleRemover::TakeOver(const Preparation& preparation) {
+  activeMode_ = preparation.mode;
+  factor_ = preparation.factor;
+  learntBlocks_ = 0;
+}
+
+std::vector<float> CrackleRemover::ProfileFromPcm(
+    const std::function<bool(int16_t* block)>& nextBlock) {
   std::vector<int16_t> block(2 * static_cast<size_t>(kW));
   std::vector<double> sums(2 * static_cast<size_t>(kW), 0.0);
   int32_t blocks = 0;
-  float* x = transform().data();
-  while (nextBlock(block.data())) {
-    for (size_t i = 0; i < block.size(); ++i) x[i] = block[i];
-    transform().Forward();
-    AddChannelPowers(x, kW, sums);
-    ++blocks;
+  try {
+    // A transform of its own, for the time of the measurement: the processing thread
+    // may be using the filter's.
+    ComplexTransform transform(kW);
+    float* x = transform.data();
+    while (nextBlock(block.data())) {
+      for (size_t i = 0; i < block.size(); ++i) x[i] = block[i];
+      transform.Forward();
+      AddChannelPowers(x, kW, sums);
+      ++blocks;
+    }
+  } catch (const std::bad_alloc&) {
+    return {};
   }
-  if (blocks == 0) return false;
+  if (blocks == 0) return {};
   std::vector<float> profile(sums.size());
   const double scale = kRecordingScale / blocks;
   for (size_t i = 0; i < sums.size(); ++i) profile[i] = static_cast<float>(sums[i] * scale);
-  SetProfile(std::move(profile));
-  return true;
+  return profile;
 }
 
-bool CrackleRemover::LoadRecordingProfile(std::string_view recordName) {
+std::vector<float> CrackleRemover::RecordingProfile(std::string_view recordName) {
   const std::span<const uint8_t> blob = FindResource("NOISEDATA", "STNSDATA");
   const auto* begin = reinterpret_cast<const char*>(blob.data());
   const std::string_view text(begin, blob.size());
   const size_t at = text.find(recordName);
-  if (at == std::string_view::npos || at + recordName.size() + 4 > blob.size()) return false;
+  if (at == std::string_view::npos || at + recordName.size() + 4 > blob.size()) return {};
   const size_t countAt = at + recordName.size();
   const size_t available = blob.size() - (countAt + 4);
   const size_t bytes = std::min<size_t>(ReadU32(blob.data() + countAt), available);
@@ -105,8 +120,8 @@ bool CrackleRemover::LoadRecordingProfile(std::string_view recordName) {
   });
 }
 
-bool CrackleRemover::MeasureReaderProfile() {
-  if (!reader_) return false;
+std::vector<float> CrackleRemover::ReaderProfile() const {
+  if (!reader_) return {};
   std::vector<uint8_t> bytes(kBlockBytes);
   return ProfileFromPcm([&](int16_t* block) {
     if (reader_(bytes.data(), static_cast<int32_t>(kBlockBytes)) <
@@ -119,7 +134,7 @@ bool CrackleRemover::MeasureReaderProfile() {
 }
 
 void CrackleRemover::InspectSpectrum(const float* spectrum) {
-  if (mode_ != 1 || learntBlocks_ >= kLearnedWindows) return;
+  if (activeMode_ != 1 || learntBlocks_ >= kLearnedWindows) return;
   const int32_t n = ++learntBlocks_;
   std::vector<double>& powers = learnt_;
   std::fill(powers.begin(), powers.end(), 0.0);

@@ -69,10 +69,36 @@ SpectralGate::SpectralGate(float strength, bool countDcEnergy)
       transform_(kWindowFrames),
       profile_(2 * kWindowFrames, 0.0f) {}
 
-void SpectralGate::ResetStatistics() {
+void SpectralGate::SchedulePreparation(Preparation preparation) {
+  std::lock_guard lock(preparationMutex_);
+  pending_ = std::move(preparation);
+  preparationPending_.store(true, std::memory_order_release);
+}
+
+void SpectralGate::TakePendingPreparation() {
+  if (!preparationPending_.load(std::memory_order_acquire)) return;
+  std::optional<Preparation> preparation;
+  {
+    std::lock_guard lock(preparationMutex_);
+    preparation.swap(pending_);
+    preparationPending_.store(false, std::memory_order_relaxed);
+  }
+  if (!preparation) return;
   energyTotal_ = 0;
   blockCount_ = 0;
   Refill();
+  if (!preparation->profile.empty()) SetProfile(std::move(preparation->profile));
+  TakeOver(*preparation);
+}
+
+int32_t SpectralGate::Request() {
+  TakePendingPreparation();
+  return BlockPipeline::Request();
+}
+
+int32_t SpectralGate::Process(int32_t frames, float* buffer) {
+  TakePendingPreparation();
+  return BlockPipeline::Process(frames, buffer);
 }
 
 void SpectralGate::SetProfile(std::vector<float> profile) {

@@ -3,9 +3,16 @@
 // falls steeply where the channel's power is near the noise profile times `strength`,
 // and the window is transformed back. With `automatic` set, `strength` follows the
 // ratio of the signal's mean block energy to the profile's sum.
+//
+// A change of profile (a Decrackle mode, a Denoise slope) is made on the caller's thread
+// and taken over by the processing thread before its next block, so a window is never
+// treated against a profile that is being replaced.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fftw3.h>
@@ -43,6 +50,10 @@ class SpectralGate : public BlockPipeline {
  public:
   static constexpr int32_t kWindowFrames = 4096;
 
+  // Both take over a pending preparation first: they are the processing thread's calls.
+  int32_t Request() override;
+  int32_t Process(int32_t frames, float* buffer) override;
+
   float strength() const { return strength_; }
   int32_t automatic() const { return automatic_; }
   // Per bin and channel noise powers (left at 2k, right at 2k + 1) and their sum.
@@ -53,8 +64,20 @@ class SpectralGate : public BlockPipeline {
  protected:
   SpectralGate(float strength, bool countDcEnergy);
 
-  // Clears the energy statistics and empties the pipeline.
-  void ResetStatistics();
+  // What preparing the filter sets, made ready on the caller's thread.
+  struct Preparation {
+    std::vector<float> profile;  // empty: the profile stays as it is
+    int32_t mode = 0;
+    float factor = 0;
+  };
+  // Hands a preparation to the processing thread, replacing one not yet taken over.
+  void SchedulePreparation(Preparation preparation);
+  // Processing thread: clears the energy statistics, empties the pipeline, sets the
+  // profile and calls TakeOver, when a preparation is pending.
+  void TakePendingPreparation();
+  // The filter's own part of a preparation being taken over (processing thread).
+  virtual void TakeOver(const Preparation& /*preparation*/) {}
+
   void SetProfile(std::vector<float> profile);
   std::vector<float>& profile() { return profile_; }
   void RecomputeProfileSum();
@@ -77,6 +100,10 @@ class SpectralGate : public BlockPipeline {
   double profileSum_ = 0;
   double energyTotal_ = 0;
   int32_t blockCount_ = 0;
+
+  std::mutex preparationMutex_;
+  std::optional<Preparation> pending_;
+  std::atomic<bool> preparationPending_{false};
 };
 
 }  // namespace fxrack

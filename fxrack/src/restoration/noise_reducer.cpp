@@ -2,21 +2,24 @@
 
 namespace fxrack {
 
-NoiseReducer::NoiseReducer() : SpectralGate(5.0f, false) { Prepare(); }
+NoiseReducer::NoiseReducer() : SpectralGate(5.0f, false) {
+  SchedulePreparation({BuildProfile(slope_)});
+  TakePendingPreparation();
+}
 
 void NoiseReducer::SetParams(float strength, int32_t slope, int32_t automatic) {
   strength_ = strength;
   automatic_ = automatic;
   if (slope != slope_) {
     slope_ = slope;
-    Prepare();
+    SchedulePreparation({BuildProfile(slope)});
   }
 }
 
-void NoiseReducer::Prepare() {
+std::vector<float> NoiseReducer::BuildProfile(int32_t slope) {
   constexpr int32_t kW = kWindowFrames;
   std::vector<float> profile(2 * kW, kProfileLevel);
-  if (slope_) {
+  if (slope) {
     for (int32_t k = 1; k <= kW / 2; ++k) {
       const float level = kProfileLevel * (1.0f - 0.8f * k / (kW / 2));
       for (int32_t bin : {k, kW - k}) {
@@ -25,8 +28,7 @@ void NoiseReducer::Prepare() {
       }
     }
   }
-  SetProfile(std::move(profile));
-  ResetStatistics();
+  return profile;
 }
 
 double NoiseReducer::TargetStrength(double energyPerProfile) const {

@@ -2,6 +2,9 @@
 // frequencies or falling towards the top (`slope` non-zero).
 #pragma once
 
+#include <vector>
+
+#include "core/param.h"
 #include "restoration/frequency_gate.h"
 
 namespace fxrack {
@@ -12,7 +15,8 @@ class NoiseReducer : public SpectralGate {
 
   NoiseReducer();
 
-  // A changed slope builds the other profile and empties the pipeline.
+  // A changed slope builds the other profile; the processing thread takes it over, and
+  // refills the pipeline, before its next block.
   void SetParams(float strength, int32_t slope, int32_t automatic);
   int32_t slope() const { return slope_; }
 
@@ -20,8 +24,8 @@ class NoiseReducer : public SpectralGate {
   double TargetStrength(double energyPerProfile) const override;
 
  private:
-  void Prepare();
-  int32_t slope_ = 0;
+  static std::vector<float> BuildProfile(int32_t slope);
+  IntParam slope_{0};
 };
 
 }  // namespace fxrack

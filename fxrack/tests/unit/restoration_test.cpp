@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/tempdir.h"
+#include "testsupport/wav.h"
+
+#include "offline/file_writer.h"
 #include "resource_table.h"
 #include "restoration/click_remover.h"
 #include "restoration/crackle_remover.h"
@@ -143,7 +147,7 @@ TEST(BlockPipeline, AsksOneHopMoreUntilPrimedAndPassesOnWhatBelowWants) {
 // A pipeline that leaves every window as it is, to see the frame on its own.
 class PassThroughPipeline : public BlockPipeline {
  public:
-  PassThroughPipeline() : BlockPipeline(4096) {}
+  explicit PassThroughPipeline(int32_t window = 4096) : BlockPipeline(window) {}
 
  protected:
   void TreatWindow(float*) override {}
@@ -172,6 +176,75 @@ TEST(BlockPipeline, WeightedHalvesAddUpAndAShortLastBlockComesOutWhole) {
   ASSERT_EQ(filter.Process(8192, more.data()), 8192);
   for (size_t i = 2 * 2048; i < moreInput.size(); ++i) {
     ASSERT_NEAR(sink.received[i], moreInput[i - 2 * 2048], 1e-6) << "frame " << i / 2;
+  }
+}
+
+// A sink that asks for blocks of its own size and notes the size of each block it gets.
+class BlockCountingSink : public CaptureSink {
+ public:
+  using CaptureSink::CaptureSink;
+  int32_t Process(int32_t frames, float* buffer) override {
+    blocks.push_back(frames);
+    return CaptureSink::Process(frames, buffer);
+  }
+  std::vector<int32_t> blocks;
+};
+
+// Whatever block the objects below ask for, they get exactly that many frames, and the
+// flow comes out whole: no gap, no click where a block ends inside a hop.
+TEST(BlockPipeline, DeliversExactlyWhatIsAskedWhateverTheBlockSize) {
+  const size_t frames = 60000;
+  Signal input(2 * frames);
+  for (size_t i = 0; i < frames; ++i) {
+    input[2 * i] = 0.5f * std::sin(0.013f * static_cast<float>(i));
+    input[2 * i + 1] = 0.3f * std::cos(0.007f * static_cast<float>(i));
+  }
+  for (int32_t window : {4096, 8192}) {
+    for (int32_t wanted : {4096, 4410, 1000, 3001, 10000, window / 2}) {
+      PassThroughPipeline filter(window);
+      BlockCountingSink sink(wanted);
+      filter.Connect(&sink);
+      size_t taken = 0;
+      while (sink.received.size() / 2 < frames) {
+        const int32_t n = filter.Request();
+        ASSERT_GT(n, 0);
+        std::vector<float> block(2 * static_cast<size_t>(n), 0.0f);
+        for (size_t i = 0; i < static_cast<size_t>(n) && taken + i < frames; ++i) {
+          block[2 * i] = input[2 * (taken + i)];
+          block[2 * i + 1] = input[2 * (taken + i) + 1];
+        }
+        taken += static_cast<size_t>(n);
+        ASSERT_EQ(filter.Process(n, block.data()), wanted) << "window " << window << ", blocks of " << wanted;
+      }
+      for (int32_t got : sink.blocks) {
+        ASSERT_EQ(got, wanted) << "window " << window << ": the sink got another block size";
+      }
+      for (size_t i = 0; i < input.size(); ++i) {
+        ASSERT_NEAR(sink.received[i], input[i], 1e-6)
+            << "window " << window << ", blocks of " << wanted << ": frame " << i / 2;
+      }
+    }
+  }
+}
+
+// A file writer behind a filter gets exactly the frames up to its end position.
+TEST(BlockPipeline, AFileWriterBehindAFilterStopsAtItsEndPosition) {
+  testsupport::TempDir dir;
+  for (int32_t end : {10000, 2048, 4096 * 3, 1}) {
+    NoiseReducer filter;
+    FileWriter writer;
+    ASSERT_EQ(writer.Init((dir / "out.wav").string(), 44100, 2, 16, end), 0);
+    filter.Connect(&writer);
+    std::vector<float> block;
+    for (int32_t n = filter.Request(); n > 0; n = filter.Request()) {
+      block.assign(2 * static_cast<size_t>(n), 0.1f);
+      filter.Process(n, block.data());
+    }
+    EXPECT_EQ(writer.Position(), end) << "end " << end;
+    ASSERT_TRUE(writer.Finish());
+    const auto wav = testsupport::ReadWav(dir / "out.wav");
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->data.size(), 4u * static_cast<size_t>(end)) << "end " << end;
   }
 }
 
@@ -332,10 +405,12 @@ TEST(NoiseReducer, ProfilesAreFlatOrFallingAndASlopeChangeRefills) {
   filter.Process(filter.Request(), block.data());
   ASSERT_TRUE(filter.primed());
   filter.SetParams(3.0f, 0, 1);
+  filter.Request();
   EXPECT_TRUE(filter.primed()) << "the same slope keeps the pipeline";
   filter.SetParams(3.0f, 1, 1);
-  EXPECT_FALSE(filter.primed()) << "a new slope refills the pipeline";
-  EXPECT_EQ(filter.Request(), 4096);
+  EXPECT_TRUE(filter.primed()) << "the processing side takes the new profile over at its next call";
+  EXPECT_EQ(filter.Request(), 4096) << "a new slope refills the pipeline";
+  EXPECT_FALSE(filter.primed());
   EXPECT_FLOAT_EQ(p[0], NoiseReducer::kProfileLevel);
   EXPECT_FLOAT_EQ(p[2 * 2048], NoiseReducer::kProfileLevel * 0.2f);
   EXPECT_FLOAT_EQ(p[2 * 1024 + 1], NoiseReducer::kProfileLevel * 0.6f);
@@ -385,21 +460,26 @@ TEST(CrackleRemover, ModesTakeTheirProfilesAndANewModeRefillsThePipeline) {
   filter.Process(filter.Request(), block.data());
   ASSERT_TRUE(filter.primed());
   filter.SetParams(2.0f, 1, 2);
+  filter.Request();
   EXPECT_TRUE(filter.primed()) << "the same mode keeps the pipeline";
   EXPECT_EQ(filter.noiseProfile(), campFire);
   filter.SetParams(7.0f, 0, 2);
+  filter.Request();
   EXPECT_TRUE(filter.primed()) << "a strength change keeps the pipeline";
   EXPECT_FLOAT_EQ(filter.strength(), 7.0f);
 
   filter.SetParams(5.0f, 1, 6);
-  EXPECT_FALSE(filter.primed()) << "a new mode refills the pipeline";
-  EXPECT_EQ(filter.Request(), 4096);
+  EXPECT_EQ(filter.mode(), 6);
+  EXPECT_FLOAT_EQ(filter.factor(), 0.4f) << "taken over by the processing side's next call";
+  EXPECT_EQ(filter.Request(), 4096) << "a new mode refills the pipeline";
+  EXPECT_FALSE(filter.primed());
   EXPECT_FLOAT_EQ(filter.factor(), 2.0f);
   EXPECT_NE(filter.noiseProfile(), campFire) << "the wind profile replaces the camp fire's";
 
   const float factors[] = {1.7f, 1.7f, 0.4f, 1.8f, 0.8f, 1.9f, 2.0f};
   for (int32_t mode = 6; mode >= 0; --mode) {
     filter.SetParams(5.0f, 1, mode);
+    filter.Request();
     EXPECT_EQ(filter.mode(), mode);
     EXPECT_FLOAT_EQ(filter.factor(), factors[mode]) << "mode " << mode;
   }
@@ -441,6 +521,7 @@ TEST(CrackleRemover, ModeZeroMeasuresTheReadersSample) {
     return n;
   });
   filter.SetParams(5.0f, 1, 0);
+  filter.Request();
   // Uniform ±3000 has a variance of 3000²/3 per sample, so 4 x that per channel and bin.
   double mean = 0;
   for (float p : filter.noiseProfile()) mean += p;
