@@ -120,7 +120,8 @@ FXRACK_API int32_t WaveOut_GetDeviceName(int32_t deviceId, char* name);
 
 // ---- Sources and mixers ---------------------------------------------------------
 
-// WAV file source (PCM, 8 or 16 bits, mono or stereo, any rate). Loading closes what was
+// WAV file source (PCM, 8 or 16 bits, mono or stereo, 1000 Hz or more). The offline
+// operations read their files through the same loader. Loading closes what was
 // open: 0, 1 cannot open (missing, not a regular file), 2 not a usable RIFF WAVE file,
 // 3 no memory. Files shorter than the cache limit are held in memory when allowed.
 FXRACK_API int32_t WaveFile_LoadFile(FxrackHandle file, const char* path);

@@ -103,6 +103,128 @@ TEST(ReverseFile, ACancelOrAnUnreadableSourceLeavesTheDestinationAlone) {
   EXPECT_EQ(ReverseFile(nullptr, nullptr, nullptr), 0);
 }
 
+// The source is cut short (to a tenth) while an operation reads it: a source that cannot
+// deliver what its header promised is a failure, and the destination stays as it was.
+std::filesystem::path g_cutSource;
+uint64_t g_cutToBytes = 0;
+int32_t CutSourceShort(int32_t) {
+  if (!g_cutSource.empty()) std::filesystem::resize_file(g_cutSource, g_cutToBytes);
+  g_cutSource.clear();
+  return 0;
+}
+int32_t CutSourceShortInStage(int32_t, int32_t percent) { return CutSourceShort(percent); }
+
+TEST(OfflineOperations, ASourceCutShortWhileReadLeavesTheDestinationAlone) {
+  TempDir dir;
+  const size_t frames = 300000;
+  const testsupport::Bytes old{5, 6, 7, 8};
+  for (const char* operation : {"reverse", "time stretch"}) {
+    testsupport::WritePcm16Wav(dir / "in.wav", 44100, 2, CountingFrames(frames));
+    testsupport::WriteFileBytes(dir / "out.wav", old);
+    g_cutSource = dir / "in.wav";
+    g_cutToBytes = 44 + frames * 4 / 10;
+    if (std::string(operation) == "reverse") {
+      ReverseFile((dir / "in.wav").c_str(), (dir / "out.wav").c_str(), CutSourceShort);
+    } else {
+      TimeStretchOffline((dir / "in.wav").c_str(), (dir / "out.wav").c_str(), 150, 1, 0,
+                         CutSourceShortInStage);
+    }
+    EXPECT_TRUE(g_cutSource.empty()) << operation << ": the source was never cut";
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "out.wav"), old)
+        << operation << ": the destination was replaced although the source was cut short";
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 2u) << operation << ": a temporary was left";
+  }
+}
+
+// The offline operations read files through the loader of WaveFile_LoadFile: every file it
+// loads they read as it plays them, every file it refuses they refuse.
+TEST(OfflineOperations, AcceptAndRefuseTheFilesThatWaveFileDoes) {
+  TempDir dir;
+  const size_t frames = 5000;
+  std::vector<int16_t> samples(2 * frames);
+  for (size_t i = 0; i < frames; ++i) {
+    samples[2 * i] = static_cast<int16_t>(12000 * std::sin(0.05 * static_cast<double>(i)));
+    samples[2 * i + 1] = static_cast<int16_t>(-6000 * std::sin(0.03 * static_cast<double>(i)));
+  }
+  const testsupport::Bytes data = testsupport::ToBytes(samples);
+
+  testsupport::WavSpec extensible;
+  extensible.formatTag = 0xFFFE;
+  extensible.writeCbSize = true;
+  extensible.fmtExtra = {16, 0, 3, 0, 0, 0,  // valid bits, channel mask
+                         1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  testsupport::WavSpec noBlockAlign;
+  noBlockAlign.blockAlign = 0;
+  // A second format chunk (8-bit mono 22050 Hz) after the first: the first one counts.
+  testsupport::Bytes secondFmt;
+  testsupport::PutU16(secondFmt, 1);
+  testsupport::PutU16(secondFmt, 1);
+  testsupport::PutU32(secondFmt, 22050);
+  testsupport::PutU32(secondFmt, 22050);
+  testsupport::PutU16(secondFmt, 1);
+  testsupport::PutU16(secondFmt, 8);
+  testsupport::WavSpec twoFormats;
+  twoFormats.chunksBeforeData = {{"fmt ", secondFmt, std::nullopt}};
+  testsupport::WavSpec tooSlow;
+  tooSlow.sampleRate = 999;
+  testsupport::WavSpec slowest;
+  slowest.sampleRate = 1000;
+
+  struct Case {
+    const char* name;
+    testsupport::WavSpec spec;
+    bool loads;
+    bool cdSamples;  // read as the 44.1 kHz stereo samples written
+  };
+  const Case cases[] = {
+      {"extensible 16-bit PCM", extensible, true, true},
+      {"block align 0", noBlockAlign, false, false},
+      {"two format chunks", twoFormats, true, true},
+      {"999 Hz", tooSlow, false, false},
+      {"1000 Hz", slowest, true, false},
+  };
+  for (const Case& c : cases) {
+    const auto in = dir / "in.wav";
+    testsupport::WriteWav(in, c.spec, data);
+    FxrackHandle file = Object_Create(FXRACK_WAVEFILE);
+    const int32_t loaded = WaveFile_LoadFile(file, in.c_str());
+    const int32_t dataFrames = WaveFile_GetDataSize(file);
+    WaveFile_Destroy(file);
+    ASSERT_EQ(loaded, c.loads ? 0 : 2) << c.name << ": WaveFile_LoadFile";
+
+    std::filesystem::remove(dir / "reversed.wav");
+    std::filesystem::remove(dir / "stretched.wav");
+    ReverseFile(in.c_str(), (dir / "reversed.wav").c_str(), nullptr);
+    TimeStretchOffline(in.c_str(), (dir / "stretched.wav").c_str(), 100, 0, 0, nullptr);
+    float gain = -1;
+    int32_t leading = -1, end = -1;
+    ScanWave(in.c_str(), nullptr, &gain, &leading, &end);
+    if (!c.loads) {
+      EXPECT_FALSE(std::filesystem::exists(dir / "reversed.wav")) << c.name << ": reversed";
+      EXPECT_FALSE(std::filesystem::exists(dir / "stretched.wav")) << c.name << ": stretched";
+      EXPECT_EQ(gain, 0.0f) << c.name;
+      EXPECT_EQ(end, 0) << c.name;
+      continue;
+    }
+    const auto reversed = testsupport::ReadWav(dir / "reversed.wav");
+    ASSERT_TRUE(reversed) << c.name << ": nothing reversed";
+    EXPECT_EQ(reversed->data.size(), 4u * static_cast<size_t>(dataFrames)) << c.name;
+    EXPECT_TRUE(testsupport::ReadWav(dir / "stretched.wav")) << c.name << ": nothing stretched";
+    EXPECT_GT(end, 0) << c.name;
+    if (c.cdSamples) {
+      EXPECT_EQ(end, dataFrames) << c.name;
+      const std::vector<int16_t> out = reversed->Samples16();
+      ASSERT_EQ(out.size(), samples.size()) << c.name;
+      for (size_t k = 0; k < frames; ++k) {
+        ASSERT_EQ(out[2 * k], samples[2 * (frames - 1 - k)]) << c.name << ": frame " << k;
+      }
+      EXPECT_NEAR(gain, 0.99f * 32768.0f / 12000.0f, 0.01f) << c.name;
+    }
+  }
+}
+
 TEST(ScanWave, FindsLeadingSilenceTheGainAndTheEndOfSound) {
   TempDir dir;
   const size_t frames = 100000;

@@ -261,3 +261,33 @@ TEST_F(CdFormatTest, FailuresAndStopsLeaveEveryFileAsItWas) {
   for (size_t i = 0; i < before.size(); ++i)
     EXPECT_EQ(testsupport::ReadFileBytes(dir_ / before[i]), contents[i]) << before[i] << " changed";
 }
+
+// Rates no audio format uses (below 1000 Hz) are refused, since converting them would turn
+// a tiny file into gigabytes; the lowest rate accepted converts in bounded pieces into
+// the whole sound.
+TEST_F(CdFormatTest, RatesBelowOneThousandHertzAreRefusedAndTheLowestConvertsWhole) {
+  for (uint32_t rate : {999u, 3u, 1u}) {
+    std::vector<uint8_t> samples(11000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(128 + (i % 2 ? 60 : -60));
+    const auto source = dir_ / "slow.wav";
+    testsupport::WritePcm8Wav(source, rate, 1, samples);
+    const auto target = dir_ / "cd.wav";
+    testsupport::WriteFileBytes(target, Bytes{1, 2, 3});
+    ASSERT_EQ(Convert2RedBook(source.c_str(), target.c_str(), nullptr), 0) << rate << " Hz";
+    EXPECT_EQ(testsupport::ReadFileBytes(target), (Bytes{1, 2, 3})) << rate << " Hz";
+    EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"cd.wav", "slow.wav"})) << rate << " Hz";
+  }
+
+  // 1000 Hz, 8-bit mono: every source byte becomes 44.1 frames; a 100 Hz tone stays one.
+  const size_t frames = 5 * 32768 + 1000;
+  std::vector<uint8_t> tone(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    tone[i] = static_cast<uint8_t>(std::lround(128 + 80 * std::sin(2 * M_PI * 100.0 * static_cast<double>(i) / 1000.0)));
+  }
+  testsupport::WritePcm8Wav(dir_ / "slow.wav", 1000, 1, tone);
+  ASSERT_EQ(Convert2RedBook((dir_ / "slow.wav").c_str(), (dir_ / "cd.wav").c_str(), nullptr), 1);
+  const std::vector<int16_t> out = ReadCd(dir_ / "cd.wav");
+  EXPECT_NEAR(static_cast<double>(out.size() / 2), frames * 44.1, 100.0);
+  EXPECT_NEAR(testsupport::EstimateFrequency(out, 2, 0, 44100), 100.0, 1.0);
+  EXPECT_NEAR(testsupport::EstimateFrequency(out, 2, 1, 44100), 100.0, 1.0);
+}

@@ -32,21 +32,24 @@ bool ReverseFile(const std::string& source, const std::string& destination,
   const int64_t total = reader.Frames();
   std::vector<float> block(FloatsFor(kBlockFrames));
   int64_t written = 0;
+  // A block the source cannot deliver, or the destination cannot take, ends the
+  // operation: the destination stays as it was.
   auto writeBlock = [&](int64_t start, int64_t count) {
-    reader.Read(start, count, block.data());
+    if (!reader.Read(start, count, block.data())) return false;
     ReverseFrames(block.data(), count);
-    writer.Process(static_cast<int32_t>(count), block.data());
+    if (writer.Process(static_cast<int32_t>(count), block.data()) != count) return false;
     written += count;
+    return true;
   };
   for (int64_t start = total - kBlockFrames; start >= 0; start -= kBlockFrames) {
-    writeBlock(start, kBlockFrames);
-    if (progress && progress(Percent(written, total)) != 0) {
+    if (!writeBlock(start, kBlockFrames) ||
+        (progress && progress(Percent(written, total)) != 0)) {
       writer.Abandon();
       return false;
     }
   }
-  writeBlock(0, total % kBlockFrames);
-  if (progress && progress(100) != 0) {
+  if ((total % kBlockFrames > 0 && !writeBlock(0, total % kBlockFrames)) ||
+      (progress && progress(100) != 0)) {
     writer.Abandon();
     return false;
   }

@@ -27,8 +27,8 @@ ScanResult ScanWave(const std::string& path, PercentCallback progress) {
   float peak = 0;
   bool soundSeen = false;
   for (int64_t position = 0; position < total && peak < kTargetPeak;) {
-    const int64_t n = reader.Read(position, std::min(kBlockFrames, total - position), block.data());
-    if (n <= 0) break;
+    const int64_t n = std::min(kBlockFrames, total - position);
+    if (!reader.Read(position, n, block.data())) return ScanResult{};  // cut short: unreadable
     for (int64_t i = 0; i < n; ++i) {
       const float l = block[2 * i], r = block[2 * i + 1];
       if (!soundSeen) {
@@ -49,7 +49,7 @@ ScanResult ScanWave(const std::string& path, PercentCallback progress) {
     soundSeen = false;
     for (int64_t position = total; !soundSeen && position >= kBlockFrames;
          position -= kBlockFrames) {
-      reader.Read(position - kBlockFrames, kBlockFrames, block.data());
+      if (!reader.Read(position - kBlockFrames, kBlockFrames, block.data())) return ScanResult{};
       for (int64_t i = kBlockFrames - 1; i >= 0 && !soundSeen; --i) {
         if (block[2 * i] == 0.0f && block[2 * i + 1] == 0.0f) {
           --end;

@@ -111,7 +111,7 @@ bool Split(WaveReader& reader, TempFile& left, TempFile& right, StagePercentCall
   std::vector<float> l(kBlock), r(kBlock);
   for (int64_t block = 0, at = 0; at < total; ++block, at += kBlock) {
     const int64_t n = std::min(kBlock, total - at);
-    reader.Read(at, n, frames.data());
+    if (!reader.Read(at, n, frames.data())) return false;  // the source was cut short
     for (int64_t i = 0; i < n; ++i) {
       l[i] = frames[2 * i];
       r[i] = frames[2 * i + 1];

@@ -1,36 +1,27 @@
-// Reads a PCM WAV file (8 or 16 bits, mono or stereo, any rate) as internal frames for
-// the offline operations: frame positions and counts are in 44.1 kHz frames.
+// Reads a WAV file for the offline operations through the WAV file source, so that they
+// accept and refuse the same files as WaveFile_LoadFile and read them as it plays them:
+// 44.1 kHz stereo frames, positions and counts in those frames.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "core/pcm_convert.h"
-#include "fileio/open.h"
+#include "sources/file_source.h"
 
 namespace fxrack {
 
 class WaveReader {
  public:
-  // False when the file is not a regular file or not a PCM WAV of a usable format.
+  // False when the file cannot be loaded as a WaveFile.
   bool Open(const std::string& path);
-  int64_t Frames() const { return frames_; }
-  const PcmFormat& format() const { return format_; }
+  int64_t Frames() const { return source_.DataFrames(); }
 
-  // Reads `frames` internal frames from `position` into `out`; frames beyond the end are
-  // silence. Returns the frames that came from the file.
-  int64_t Read(int64_t position, int64_t frames, float* out);
+  // Reads `frames` frames from `position` into `out`; frames beyond the end are
+  // silence. False when the file could not deliver what its header promised.
+  bool Read(int64_t position, int64_t frames, float* out);
 
  private:
-  fileio::UniqueFd fd_;
-  PcmFormat format_;
-  uint64_t dataOffset_ = 0;
-  uint64_t pcmFrames_ = 0;
-  int64_t frames_ = 0;
-  std::vector<uint8_t> pcm_;
-  std::vector<float> converted_;
-  std::vector<float> scratch_;
+  FileSource source_;
 };
 
 }  // namespace fxrack

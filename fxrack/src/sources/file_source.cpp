@@ -21,6 +21,9 @@ constexpr size_t kPcmRecordBytes = 16;
 constexpr size_t kExtensibleRecordBytes = 40;
 // File frames read at a time when playing from the file.
 constexpr size_t kReadChunkFrames = 16384;
+// No audio format uses a lower rate; one below it only makes a tiny file take hours of
+// converting and gigabytes of frames.
+constexpr uint32_t kLowestRate = 1000;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
@@ -39,7 +42,7 @@ bool ParseFormat(const std::vector<uint8_t>& body, PcmFormat* format) {
   if (tag == kFormatExtensible && body.size() >= kExtensibleRecordBytes) tag = U16(&body[24]);
   if (tag != kFormatPcm) return false;
   *format = PcmFormat{rate, channels, bits};
-  return format->Valid() && blockAlign == format->BlockAlign();
+  return format->Valid() && rate >= kLowestRate && blockAlign == format->BlockAlign();
 }
 
 }  // namespace
@@ -120,6 +123,12 @@ void FileSource::CloseLocked() {
   dataFrames_ = start_ = end_ = position_ = 0;
   loop_ = false;
   loaded_ = false;
+  readFailed_ = false;
+}
+
+bool FileSource::readFailed() const {
+  std::lock_guard lock(mutex_);
+  return readFailed_;
 }
 
 void FileSource::SetRange(int32_t start, int32_t end, int32_t loop) {
@@ -209,8 +218,10 @@ int32_t FileSource::ReadFromFile(int32_t frames, float* buffer) {
     if (buffer) {
       raw_.resize(count * blockAlign);
       if (!fileio::ReadAllAt(file_.get(), raw_.data(), raw_.size(),
-                             static_cast<long long>(layout_.dataOffset + first * blockAlign)))
+                             static_cast<long long>(layout_.dataOffset + first * blockAlign))) {
+        readFailed_ = true;
         break;  // the file shrank under us: what is gone has ended
+      }
       PcmToInternal(raw_.data(), count, format, buffer + FloatsFor(delivered), scratch_);
     }
     delivered += produced;

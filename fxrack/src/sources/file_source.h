@@ -19,7 +19,7 @@ class FileSource : public SourceObject {
 
   // Closes what was open and reads the file's header: kLoaded, kCannotOpen,
   // kNotUsableWave (not RIFF WAVE, no format or data chunk, not 8/16-bit PCM with one or
-  // two channels) or kLoadNoMemory. On failure the source holds nothing.
+  // two channels at 1000 Hz or more) or kLoadNoMemory. On failure the source holds nothing.
   int32_t Load(const std::string& path);
   void CloseFile();
   // Plays internal frames start .. end (end 0: to the end of the data), looping or not.
@@ -41,6 +41,9 @@ class FileSource : public SourceObject {
   Layout layout() const;
   // Reads `bytes` bytes of the data chunk from `offset` of a file that is not cached.
   bool ReadData(uint64_t offset, uint8_t* out, size_t bytes) const;
+  // True once a read found less of the file than its header promised (the file shrank,
+  // or the disk failed) since it was loaded.
+  bool readFailed() const;
 
  protected:
   int32_t PrepareToPlay() override;
@@ -63,6 +66,7 @@ class FileSource : public SourceObject {
   bool loop_ = false;
   int64_t position_ = 0;  // internal frames
   bool cacheAllowed_ = true;
+  bool readFailed_ = false;
 
   std::vector<uint8_t> raw_;
   std::vector<float> scratch_;

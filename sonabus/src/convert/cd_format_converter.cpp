@@ -1,5 +1,6 @@
 #include "convert/cd_format_converter.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -19,6 +20,10 @@ namespace codec = velmora::codec;
 namespace {
 
 constexpr double kCdHalfRate = kSampleRate / 2.0;
+// The most converted bytes one call of the format conversion may produce: a source block
+// is converted in as many pieces as keep within it, so memory stays bounded whatever
+// the source's rate and format.
+constexpr size_t kLargestTargetPiece = size_t{1} << 20;
 
 // The two channels' anti-image filters: unity gain from 0 Hz to the source's half rate,
 // no direct path. Only used when up-sampling.
@@ -67,15 +72,41 @@ class Conversion {
                                   nullptr, source_.factFrames());
     if (!stream_) return false;
     filter_ = std::make_unique<AntiImageFilter>(format.samplesPerSec);
-    sourceBlock_.resize(CdFormatConverter::kSourceBlockBytes);
-    targetBlock_.resize(stream_->DestinationSize(CdFormatConverter::kSourceBlockBytes));
+    pieceBytes_ = CdFormatConverter::kSourceBlockBytes;
+    while (pieceBytes_ > 1 && stream_->DestinationSize(pieceBytes_) > kLargestTargetPiece) {
+      pieceBytes_ /= 2;
+    }
+    sourceBlock_.resize(pieceBytes_);
+    targetBlock_.resize(stream_->DestinationSize(pieceBytes_));
     // Converting onto the source itself needs nothing special: the temporary replaces
     // it only once complete, and the source stays open until then.
     return output_.Open(target) && WriteCanonicalHeader(output_.file());
   }
 
-  // Converts `bytes` source bytes from `at` and writes what comes out.
+  // Converts `bytes` source bytes from `at` and writes what comes out, in pieces: the
+  // start flag goes with the first, the end flag with the last.
   bool Block(uint64_t at, uint32_t bytes, uint32_t flags) {
+    uint32_t done = 0;
+    do {
+      const uint32_t piece = std::min(pieceBytes_, bytes - done);
+      const uint32_t pieceFlags = (done == 0 ? flags & codec::kConvertStart : 0) |
+                                  (done + piece == bytes ? flags & codec::kConvertEnd : 0);
+      if (!Piece(at + done, piece, pieceFlags)) return false;
+      done += piece;
+    } while (done < bytes);
+    return true;
+  }
+
+  bool Finish() {
+    const uint64_t size = kCanonicalHeaderBytes + written_;
+    return size <= UINT32_MAX && PutU32(output_.file(), 4, static_cast<uint32_t>(size - 8)) &&
+           PutU32(output_.file(), 40, static_cast<uint32_t>(written_)) && output_.Commit();
+  }
+
+  uint32_t dataSize() const { return source_.dataSize(); }
+
+ private:
+  bool Piece(uint64_t at, uint32_t bytes, uint32_t flags) {
     if (bytes > 0 && !source_.ReadData(at, sourceBlock_.data(), bytes)) return false;
     size_t produced = 0;
     const size_t capacity = stream_->DestinationSize(bytes);
@@ -88,15 +119,6 @@ class Conversion {
     return fileio::WriteAll(output_.file(), targetBlock_.data(), produced);
   }
 
-  bool Finish() {
-    const uint64_t size = kCanonicalHeaderBytes + written_;
-    return size <= UINT32_MAX && PutU32(output_.file(), 4, static_cast<uint32_t>(size - 8)) &&
-           PutU32(output_.file(), 40, static_cast<uint32_t>(written_)) && output_.Commit();
-  }
-
-  uint32_t dataSize() const { return source_.dataSize(); }
-
- private:
   WaveSource source_;
   std::unique_ptr<codec::Stream> stream_;
   std::unique_ptr<AntiImageFilter> filter_;
@@ -104,6 +126,7 @@ class Conversion {
   std::vector<uint8_t> targetBlock_;
   fileio::ReplacementFile output_;  // removed unless committed
   uint64_t written_ = 0;
+  uint32_t pieceBytes_ = 0;
 };
 
 }  // namespace

@@ -7,6 +7,9 @@ namespace sonabus {
 
 namespace {
 constexpr uint32_t kMinFormatBytes = 16;
+// No audio format uses a lower rate; converting one below it to 44100 Hz would turn a
+// tiny file into gigabytes.
+constexpr uint32_t kLowestRate = 1000;
 }
 
 bool WaveSource::Open(const std::string& path, uint32_t maxFormatBytes) {
@@ -37,6 +40,8 @@ bool WaveSource::Parse(uint32_t maxFormatBytes) {
   if (!fileio::ReadAllAt(fd_.get(), format_.data(), chunk.size,
                          static_cast<long long>(chunk.bodyOffset)))
     return false;
+  const uint32_t rate = format_[4] | format_[5] << 8 | format_[6] << 16 | uint32_t{format_[7]} << 24;
+  if (rate < kLowestRate) return false;
   while (walker.Next(&chunk)) {
     if (chunk.bodyEnd() > fileSize_) return false;
     if (chunk.Is("data")) {

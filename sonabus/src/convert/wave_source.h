@@ -15,7 +15,8 @@ class WaveSource {
  public:
   // Opens a regular file (never blocking on a FIFO or device) and reads its layout: the
   // format chunk directly after "WAVE" with 16 to `maxFormatBytes` bytes, other chunks
-  // skipped up to "data", each of which must fit inside the file.
+  // skipped up to "data", each of which must fit inside the file; a rate below 1000 Hz
+  // is refused.
   bool Open(const std::string& path, uint32_t maxFormatBytes);
 
   // The format chunk's body as stored.
