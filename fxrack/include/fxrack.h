@@ -82,7 +82,10 @@ FXRACK_API int32_t SetCacheLimit(int32_t frames);
 // A new object of the kind, or null for an id outside the table or when memory runs out.
 FXRACK_API FxrackHandle Object_Create(int32_t typeId);
 // Sets where `object` sends its output. 8 when either handle is null, 2 when `next`
-// cannot take blocks (a source, or a mixer itself rather than one of its inputs).
+// cannot take blocks (a source, or a mixer itself rather than one of its inputs) or
+// when its output comes back to `object` (a loop, which every connect function refuses
+// with 2: the mixers' and the splitter's outputs, a Track or Angelizer source that is
+// the object itself or plays it).
 FXRACK_API int32_t Plugin_Connect(FxrackHandle object, FxrackHandle next);
 FXRACK_API int32_t Input_Connect(FxrackHandle object, FxrackHandle next);
 

@@ -85,6 +85,8 @@ SONABUS_API int32_t WaveStream_Cancel(void);
 SONABUS_API int32_t ResizeFile(const char* fileName, int32_t newSize);
 
 // Effect objects. Levels and gains in thousandths or per cent, times in ms.
+// Connect, Mixer_AddItem and Track_ModifyEntry refuse (0) a source that is the object
+// itself or reads from it through other objects: a chain never loops.
 SONABUS_API SonabusHandle Compander_Create(void);
 SONABUS_API int32_t Compander_Connect(SonabusHandle h, SonabusHandle source);
 SONABUS_API int32_t Compander_Bypass(SonabusHandle h, int32_t flag);

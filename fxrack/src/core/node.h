@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace fxrack {
 
@@ -25,6 +26,11 @@ class Node {
   // False for objects that belong to another object, which destroys them (mixer inputs):
   // the destroy exports leave them alone.
   virtual bool DestroyableByCaller() const { return true; }
+
+  // Calls `visit` for every object this one pushes its output into.
+  virtual void ForEachOutput(const std::function<void(const Node*)>& visit) const;
+  // Calls `visit` for every object this one reads its material from.
+  virtual void ForEachSource(const std::function<void(const Node*)>& /*visit*/) const {}
 
  protected:
   // Asks `next` how much it wants; 0 without `next`.
@@ -46,6 +52,16 @@ class ProcessingObject : public Node {
   // object below returned (sinks: the frames consumed), 0 without `next`.
   virtual int32_t Process(int32_t frames, float* buffer) { return PassOn(frames, buffer); }
 };
+
+// True when `from` is `object` or pushes into it, directly or through other objects:
+// connecting `object` to `from` would close a loop that a push never leaves.
+bool FeedsInto(const Node* from, const Node* object);
+// True when `from` is `object` or reads from it, directly or through other objects.
+bool ReadsFrom(const Node* from, const Node* object);
+
+inline void Node::ForEachOutput(const std::function<void(const Node*)>& visit) const {
+  if (const ProcessingObject* below = next()) visit(below);
+}
 
 inline int32_t Node::RequestNext() const {
   ProcessingObject* below = next();

@@ -27,6 +27,8 @@ int32_t ConnectAny(FxrackHandle object, FxrackHandle next) {
   if (!object || !next) return kNullHandle;
   ProcessingObject* receiver = As<ProcessingObject>(next);
   if (!receiver) return kInvalidArgument;
+  // A receiver whose output comes back to the object would close a loop: refused.
+  if (FeedsInto(receiver, NodeOf(object))) return kInvalidArgument;
   NodeOf(object)->Connect(receiver);
   return kOk;
 }

@@ -8,10 +8,11 @@ using namespace fxrack;
 
 namespace {
 
-// A receiver for a connect function: true for null (disconnect) or a processing object.
-bool AsReceiver(FxrackHandle h, ProcessingObject** receiver) {
+// A receiver for a connect function of `object`: true for null (disconnect) or a
+// processing object whose output does not come back to `object` (a loop).
+bool AsReceiver(FxrackHandle h, const Node& object, ProcessingObject** receiver) {
   *receiver = As<ProcessingObject>(h);
-  return !h || *receiver;
+  return !h || (*receiver && !FeedsInto(*receiver, &object));
 }
 
 }  // namespace
@@ -23,7 +24,7 @@ FXRACK_API FxrackHandle Mixer_AddItem(FxrackHandle h) {
 FXRACK_API int32_t Mixer_Connect(FxrackHandle h, FxrackHandle next) {
   return With<Mixer>(h, [&](Mixer& m) -> int32_t {
     ProcessingObject* receiver = nullptr;
-    if (!AsReceiver(next, &receiver)) return kInvalidArgument;
+    if (!AsReceiver(next, m, &receiver)) return kInvalidArgument;
     m.Connect(receiver);
     return kOk;
   });
@@ -46,7 +47,7 @@ FXRACK_API FxrackHandle TripleMixer_AddItem(FxrackHandle h) {
 FXRACK_API int32_t TripleMixer_Connect(FxrackHandle h, int32_t bus, FxrackHandle next) {
   return With<ThreeBusMixer>(h, [&](ThreeBusMixer& m) -> int32_t {
     ProcessingObject* receiver = nullptr;
-    if (!AsReceiver(next, &receiver)) return kInvalidArgument;
+    if (!AsReceiver(next, m, &receiver)) return kInvalidArgument;
     return m.ConnectBus(bus, receiver);
   });
 }
@@ -73,8 +74,8 @@ FXRACK_API int32_t SignalSplitter_Connect(FxrackHandle h, FxrackHandle first,
                                           FxrackHandle second, FxrackHandle third) {
   return With<SignalSplitter>(h, [&](SignalSplitter& s) -> int32_t {
     ProcessingObject* outputs[3] = {};
-    if (!AsReceiver(first, &outputs[0]) || !AsReceiver(second, &outputs[1]) ||
-        !AsReceiver(third, &outputs[2]))
+    if (!AsReceiver(first, s, &outputs[0]) || !AsReceiver(second, s, &outputs[1]) ||
+        !AsReceiver(third, s, &outputs[2]))
       return kInvalidArgument;
     s.ConnectOutputs(outputs[0], outputs[1], outputs[2]);
     return kOk;

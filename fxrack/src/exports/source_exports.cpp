@@ -44,6 +44,8 @@ FXRACK_API int32_t Track_ModifyItem(FxrackHandle h, int32_t index, FxrackHandle 
   return With<Track>(h, [&](Track& t) -> int32_t {
     SourceObject* entrySource = nullptr;
     if (!AsSource(source, &entrySource)) return kInvalidArgument;
+    // A track that would play itself, directly or through other sources: refused.
+    if (entrySource && ReadsFrom(entrySource, &t)) return kInvalidArgument;
     return t.ModifyItem(index, entrySource, start, end, offset);
   });
 }
@@ -85,6 +87,8 @@ FXRACK_API int32_t Angelizer_SetParam(FxrackHandle h, FxrackHandle source, int32
   return With<TransposingSampler>(h, [&](TransposingSampler& a) -> int32_t {
     SourceObject* material = nullptr;
     if (!AsSource(source, &material)) return kInvalidArgument;
+    // A sampler that would play itself, directly or through other sources: refused.
+    if (material && ReadsFrom(material, &a)) return kInvalidArgument;
     a.SetParam(material, loopStart, loopEnd, loop);
     return kOk;
   });

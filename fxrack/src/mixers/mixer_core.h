@@ -33,6 +33,8 @@ class MixerInput : public ProcessingObject {
   int32_t Request() override;
   int32_t Process(int32_t frames, float* buffer) override;
   bool DestroyableByCaller() const override { return false; }
+  // An input's blocks go on through its mixer.
+  void ForEachOutput(const std::function<void(const Node*)>& visit) const override;
 
   // Level per bus (a plain mixer has one bus) and pan -1 .. +1.
   std::array<FloatParam, kMaxBuses> sends;
@@ -92,5 +94,9 @@ class MixerCore : public Node {
   bool started_ = false;
   std::atomic<int32_t> startPosition_{0};
 };
+
+inline void MixerInput::ForEachOutput(const std::function<void(const Node*)>& visit) const {
+  visit(&mixer_);
+}
 
 }  // namespace fxrack

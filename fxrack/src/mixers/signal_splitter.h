@@ -25,6 +25,11 @@ class SignalSplitter : public ProcessingObject {
   // Output 1 gets a copy, output 2 a second copy, output 3 the buffer itself; n, or 0
   // unless all three outputs are connected.
   int32_t Process(int32_t frames, float* buffer) override;
+  void ForEachOutput(const std::function<void(const Node*)>& visit) const override {
+    for (const auto& output : outputs_) {
+      if (const ProcessingObject* o = output.load(std::memory_order_acquire)) visit(o);
+    }
+  }
 
  private:
   std::array<std::atomic<ProcessingObject*>, kOutputs> outputs_{};

@@ -20,6 +20,11 @@ class ThreeBusMixer : public MixerCore {
   void Connect(ProcessingObject* output) override { ConnectBus(0, output); }
   // kInvalidArgument for a bus outside 0..2.
   int32_t ConnectBus(int32_t bus, ProcessingObject* output);
+  void ForEachOutput(const std::function<void(const Node*)>& visit) const override {
+    for (const auto& output : outputs_) {
+      if (const ProcessingObject* o = output.load(std::memory_order_acquire)) visit(o);
+    }
+  }
   int32_t SetInput(int32_t index, float send0, float send1, float send2, float pan);
   // The input's bus-0 peak `age` blocks ago x 32768, truncated; 0 when out of range.
   int32_t Level(int32_t index, int32_t age);

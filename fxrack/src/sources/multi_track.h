@@ -41,7 +41,7 @@ class MultiTrack : public SourceObject {
     ProcessingObject* destination = nullptr;
   };
 
-  std::mutex mutex_;  // the pairs
+  mutable std::mutex mutex_;  // the pairs
   std::array<Pair, kPairs> pairs_{};
   std::atomic<int32_t> priority_{0};
   std::vector<float> block_;

@@ -25,6 +25,17 @@ int32_t Track::ModifyItem(int32_t index, SourceObject* source, int32_t start, in
   return kOk;
 }
 
+void Track::ForEachSource(const std::function<void(const Node*)>& visit) const {
+  std::vector<const Node*> sources;
+  {
+    std::lock_guard lock(mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.source) sources.push_back(entry.source);
+    }
+  }
+  for (const Node* source : sources) visit(source);
+}
+
 void Track::SetLoop(int32_t loopStart, int32_t loopEnd, int32_t loop) {
   std::lock_guard lock(mutex_);
   loopStart_ = loopStart;

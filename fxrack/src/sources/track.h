@@ -33,6 +33,7 @@ class Track : public SourceObject {
   int32_t Read(int32_t frames, float* buffer) override;
   // Moves the read position to time-line frame `position`.
   void SetPos(int32_t position) override;
+  void ForEachSource(const std::function<void(const Node*)>& visit) const override;
 
  protected:
   int32_t PrepareToPlay() override;

@@ -30,6 +30,14 @@ class TransposingSampler : public SourceObject {
   // Always delivers `frames`: the items' sound where they lie, silence elsewhere.
   int32_t Read(int32_t frames, float* buffer) override;
   void SetPos(int32_t position) override;
+  void ForEachSource(const std::function<void(const Node*)>& visit) const override {
+    const Node* source = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      source = source_;
+    }
+    if (source) visit(source);
+  }
 
  protected:
   int32_t PrepareToPlay() override;
@@ -46,7 +54,7 @@ class TransposingSampler : public SourceObject {
   // Plays k frames of `item` starting `into` frames after its start.
   void PlayItem(const Item& item, int64_t into, int64_t k, float* out);
 
-  std::mutex mutex_;  // items, loop settings and the read position
+  mutable std::mutex mutex_;  // items, loop settings and the read position
   SourceObject* source_ = nullptr;
   std::array<Item, kItems> items_{};
   int32_t highestItem_ = -1;

@@ -25,6 +25,9 @@ class Effect : public SampleSource {
     ResetHistory();
     if (source_) source_->Seek(frame);
   }
+  void ForEachSource(const std::function<void(const SampleSource*)>& visit) const override {
+    if (source_) visit(source_);
+  }
 
  protected:
   // Clears whatever the object remembers of earlier blocks.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace sonabus {
 
@@ -15,6 +16,12 @@ class SampleSource {
   virtual void Rewind() = 0;
   // Positions the chain at `frame` counted from the start.
   virtual void Seek(uint32_t frame) = 0;
+  // Calls `visit` for every object this one reads from.
+  virtual void ForEachSource(const std::function<void(const SampleSource*)>& /*visit*/) const {}
 };
+
+// True when `from` is `object` or reads from it, directly or through other objects:
+// making `object` read from `from` would then close a loop, which a pull never leaves.
+bool ReadsFrom(const SampleSource* from, const SampleSource* object);
 
 }  // namespace sonabus

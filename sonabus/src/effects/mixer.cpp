@@ -10,7 +10,7 @@
 namespace sonabus {
 
 bool Mixer::AddItem(SampleSource* source) {
-  if (!source || count_ >= kMaxItems) return false;
+  if (!source || count_ >= kMaxItems || ReadsFrom(source, this)) return false;
   Item& item = items_[count_];
   item.source = source;
   item.volume.set(1000);
@@ -73,6 +73,10 @@ void Mixer::Rewind() {
 
 void Mixer::Seek(uint32_t frame) {
   for (int32_t i = 0; i < count_; ++i) items_[i].source->Seek(frame);
+}
+
+void Mixer::ForEachSource(const std::function<void(const SampleSource*)>& visit) const {
+  for (int32_t i = 0; i < count_; ++i) visit(items_[i].source);
 }
 
 }  // namespace sonabus

@@ -24,6 +24,7 @@ bool Track::Init() {
 
 bool Track::ModifyEntry(int32_t index, SampleSource* source, uint32_t start, uint32_t end) {
   if (!source || entries_.empty() || index < 0 || index >= kMaxEntries) return false;
+  if (ReadsFrom(source, this)) return false;  // a track inside itself would never end
   entries_[index] = Entry{start, end, source};
   highest_ = std::max(highest_, index);
   endFrame_ = std::max(endFrame_, end);
@@ -104,6 +105,13 @@ uint32_t Track::Read(uint8_t* buffer, uint32_t bytes) {
   SkipEnded(loopStart_);
   FillWindow(buffer, bytes, loopStart_, position_, std::max<int64_t>(used, 0));
   return bytes;
+}
+
+void Track::ForEachSource(const std::function<void(const SampleSource*)>& visit) const {
+  if (entries_.empty()) return;
+  for (int32_t i = 0; i <= highest_ && i < static_cast<int32_t>(entries_.size()); ++i) {
+    if (entries_[i].source) visit(entries_[i].source);
+  }
 }
 
 }  // namespace sonabus

@@ -22,6 +22,7 @@ class Track : public SampleSource {
   uint32_t Read(uint8_t* buffer, uint32_t bytes) override;
   void Rewind() override;
   void Seek(uint32_t frame) override;
+  void ForEachSource(const std::function<void(const SampleSource*)>& visit) const override;
 
  private:
   struct Entry {

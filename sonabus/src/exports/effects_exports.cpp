@@ -23,6 +23,8 @@ namespace {
 int32_t ConnectAny(SonabusHandle h, SonabusHandle source) {
   Effect* effect = As<Effect>(h);
   if (!effect || !source) return 0;
+  // A source that reads from this object would close a loop: refused.
+  if (ReadsFrom(Object(source), effect)) return 0;
   return effect->Connect(Object(source)) ? 1 : 0;
 }
 
