@@ -31,13 +31,17 @@ constexpr double kDecodeShare = 0.15;
 
 }  // namespace
 
+// The quality lists' entry nearest to an encoder quality 0..9 (entries 0..4 are 1, 3, 5,
+// 7, 9); the encoder itself is given the exact value (EncoderAtQuality).
+int16_t QualityListEntryOf(int quality) { return static_cast<int16_t>(std::clamp(quality / 2, 0, 4)); }
+
 Mp3QualitySettings QualitySettingsOf(const QualityChoice& q) {
   Mp3QualitySettings s;
   s.stereoMode = static_cast<int16_t>(q.stereoMode);
   s.minBitRate = static_cast<int16_t>(q.minBitRate);
   s.maxBitRate = static_cast<int16_t>(q.maxBitRate);
-  s.quality = static_cast<int16_t>(q.quality);
-  s.vbrQuality = static_cast<int16_t>(q.vbrQuality);
+  s.quality = QualityListEntryOf(q.quality);
+  s.vbrQuality = QualityListEntryOf(q.vbrQuality);
   s.cbr = q.cbr;
   s.vbr = !q.cbr;
   s.vbrWriteHeader = q.vbrHeader;
@@ -61,12 +65,38 @@ struct EncodeOutcome {
   }
 };
 
+// The encoding job with the command line's qualities: they take the encoder's whole scale
+// 0..9, where the desktop program's lists offer only 1, 3, 5, 7 and 9.
+class EncoderAtQuality : public EncoderLibrary {
+ public:
+  EncoderAtQuality(EncoderLibrary& inner, const QualityChoice& quality) : inner_(inner), quality_(quality) {}
+
+  std::optional<int32_t> GetWaveInfo(const std::string& source, WaveFormatInfo* info) override {
+    return inner_.GetWaveInfo(source, info);
+  }
+  std::optional<int32_t> MP3InitStream(const std::string& source, const std::string& target,
+                                       Mp3EncodeParams* params) override {
+    params->quality = quality_.quality;
+    params->vbrQuality = quality_.vbrQuality;
+    return inner_.MP3InitStream(source, target, params);
+  }
+  std::optional<int32_t> StartEncoding() override { return inner_.StartEncoding(); }
+  std::optional<int32_t> GetEncodeStatus() override { return inner_.GetEncodeStatus(); }
+  std::optional<int32_t> MP3DeInitStream() override { return inner_.MP3DeInitStream(); }
+  QString BindError() const override { return inner_.BindError(); }
+
+ private:
+  EncoderLibrary& inner_;
+  const QualityChoice& quality_;
+};
+
 // One source through the conversion call into the staging folder, with the ID3v1 tag.
 EncodeOutcome Encode(const std::string& source, const std::string& staged, const Options& options,
                      const TagEntries& entries, const std::atomic<bool>& cancel,
                      const std::function<void(double)>& progress) {
   static Mp3CodecEncoder library;
-  Mp3Conversion conversion(library);
+  EncoderAtQuality encoder(library, options.quality);
+  Mp3Conversion conversion(encoder);
   ConversionRequest request;
   request.source = source;
   request.target = staged;

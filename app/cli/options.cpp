@@ -10,8 +10,9 @@ namespace velmora::cli {
 namespace {
 
 constexpr std::array<int, 14> kBitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-// The quality lists offer encoder qualities 1, 3, 5, 7, 9 (list index 0..4).
-constexpr std::array<int, 5> kQualities = {1, 3, 5, 7, 9};
+constexpr int kBestQuality = 0;
+constexpr int kFastestQuality = 9;
+constexpr int kMostShares = 100000;
 
 std::optional<int> ParseInt(const std::string& text) {
   int value = 0;
@@ -19,14 +20,6 @@ std::optional<int> ParseInt(const std::string& text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
   return value;
-}
-
-std::optional<int> QualityIndexOf(const std::string& text) {
-  const std::optional<int> value = ParseInt(text);
-  if (!value) return std::nullopt;
-  for (std::size_t i = 0; i < kQualities.size(); ++i)
-    if (kQualities[i] == *value) return static_cast<int>(i);
-  return std::nullopt;
 }
 
 std::string BitRateList() {
@@ -55,9 +48,29 @@ std::string SetBitRate(int& field, const std::string& option, const std::string&
 }
 
 std::string SetQuality(int& field, const std::string& option, const std::string& value) {
-  const std::optional<int> index = QualityIndexOf(value);
-  if (!index) return option + " takes 1, 3, 5, 7 or 9 (1 the best)";
-  field = *index;
+  const std::optional<int> quality = ParseInt(value);
+  if (!quality || *quality < kBestQuality || *quality > kFastestQuality)
+    return option + " takes a quality from 0 to 9 (0 the best)";
+  field = *quality;
+  return {};
+}
+
+// "K/N" with 1 <= K <= N.
+std::string SetShard(Options& options, const std::string& value) {
+  const std::size_t slash = value.find('/');
+  const std::optional<int> index = slash == std::string::npos ? std::nullopt : ParseInt(value.substr(0, slash));
+  const std::optional<int> count = slash == std::string::npos ? std::nullopt : ParseInt(value.substr(slash + 1));
+  if (!index || !count || *index < 1 || *count < 1 || *index > *count || *count > kMostShares)
+    return "--shard takes K/N, the K-th of N shares with 1 <= K <= N, such as 2/3";
+  options.shard = Shard{*index, *count};
+  return {};
+}
+
+// The two tag choices exclude each other; naming both is a mistake, not a choice.
+std::string SetTagLayout(Options& options, TagLayout layout) {
+  if (options.tagLayout != TagLayout::Id3v2AndId3v1 && options.tagLayout != layout)
+    return "--id3v1-only and --no-id3v1 cannot be combined";
+  options.tagLayout = layout;
   return {};
 }
 
@@ -102,6 +115,13 @@ const std::vector<OptionSpec>& Specs() {
        }},
       {{"-n", "--dry-run"}, false, [](Options& o, const std::string&) { o.dryRun = true; return std::string(); }},
       {{"-h", "--help"}, false, [](Options& o, const std::string&) { o.help = true; return std::string(); }},
+      {{"--version"}, false, [](Options& o, const std::string&) { o.version = true; return std::string(); }},
+      {{"--shard"}, true, [](Options& o, const std::string& v) { return SetShard(o, v); }},
+      {{"--manifest"}, true, [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("--manifest needs a file");
+         o.manifestFile = v;
+         return std::string();
+       }},
       {{"-b"}, true, [](Options& o, const std::string& v) {
          int index = 0;
          std::string error = SetBitRate(index, "-b", v);
@@ -152,14 +172,8 @@ const std::vector<OptionSpec>& Specs() {
        }},
       {{"--album-artist"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.albumArtist, v); }},
       {{"--composer"}, true, [](Options& o, const std::string& v) { return SetText(o.tags.composer, v); }},
-      {{"--id3v1-only"}, false, [](Options& o, const std::string&) {
-         o.tagLayout = TagLayout::Id3v1Only;
-         return std::string();
-       }},
-      {{"--no-id3v1"}, false, [](Options& o, const std::string&) {
-         o.tagLayout = TagLayout::Id3v2Only;
-         return std::string();
-       }},
+      {{"--id3v1-only"}, false, [](Options& o, const std::string&) { return SetTagLayout(o, TagLayout::Id3v1Only); }},
+      {{"--no-id3v1"}, false, [](Options& o, const std::string&) { return SetTagLayout(o, TagLayout::Id3v2Only); }},
       {{"--cover"}, true, [](Options& o, const std::string& v) {
          if (v.empty()) return std::string("--cover needs a picture file");
          o.coverFile = v;
@@ -263,9 +277,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const std::string error = spec->apply(options, value.value_or(std::string()));
     if (!error.empty()) return {std::nullopt, error};
   }
-  if (options.help) return {options, {}};
+  if (options.help || options.version) return {options, {}};
   if (options.inputs.empty()) return {std::nullopt, "no INPUT given"};
   if (options.outputFolder.empty()) return {std::nullopt, "no output folder given (-o OUTDIR)"};
+  if (options.quality.vbrHeader && options.quality.cbr)
+    return {std::nullopt, "--vbr-header needs VBR (-v, -V or -B); a constant bit rate has no VBR header"};
   ResolveBitRates(options);
   AddNotes(options);
   DropWhatId3v1CannotHold(options);
@@ -287,8 +303,15 @@ Files and run:
   -j, --jobs N          files converted at once (default: one per core)
   --if-exists=POLICY    when the MP3 already exists: skip (default), rename (adds
                         " (2)", " (3)", ...) or overwrite; a source is never overwritten
-  -n, --dry-run         list what would be written and which targets exist; convert nothing
+  -n, --dry-run         list what would be written and which targets exist, and sum
+                        it up; convert nothing
+  --shard K/N           convert only the K-th of N shares of the files; the files of
+                        one folder stay in one share, and every machine given the same
+                        inputs makes the same shares (see the manual page)
+  --manifest FILE       write one JSON line per planned file to FILE: source, target,
+                        outcome, reason, seconds, gains
   -h, --help            this text
+  --version             the program's version
 
 Quality (the quality dialog's choices; defaults as its first start: CBR 128 kbps,
 stereo, quality 1, copyright bit set):
@@ -297,8 +320,9 @@ stereo, quality 1, copyright bit set):
   -B KBPS               VBR maximum bit rate (selects VBR)
   -v, --vbr             variable bit rate between -b and -B
   --cbr                 constant bit rate (the default)
-  -V Q                  VBR quality 1, 3, 5, 7 or 9, 1 the best (selects VBR)
-  -q Q                  encoder quality 1, 3, 5, 7 or 9, 1 the best (default 1)
+  -V Q                  VBR quality 0 to 9, 0 the best (selects VBR; default 1)
+  -q Q                  encoder quality 0 to 9, 0 the best (default 1); the desktop
+                        program's quality lists offer 1, 3, 5, 7 and 9
   -m MODE               s stereo (default), j joint stereo, f joint stereo with
                         mid/side on every frame, m mono; mono sources are always mono
   -p, --crc             protect frames with a CRC
@@ -306,7 +330,7 @@ stereo, quality 1, copyright bit set):
   --no-copyright        clear the copyright bit
   --original            set the original bit
   --priv                set the private bit
-  --vbr-header          write a VBR (Xing) header (VBR only)
+  --vbr-header          write a VBR (Xing) header (with VBR only)
   Sources of 22050 Hz are encoded at 80 kbps at most, sources of 11025 Hz at 32 kbps.
 
 Tags: an ID3v2.4 tag in front (UTF-8, full length) and an ID3v1 tag at the end
@@ -333,9 +357,11 @@ Tags: an ID3v2.4 tag in front (UTF-8, full length) and an ID3v1 tag at the end
 
 Output: on a terminal a progress bar for the whole run and a line per finished file;
 otherwise a line per file. A summary follows: converted, skipped, failed with reasons.
-Exit status: 0 every file converted or skipped, 1 some failed, 2 usage error,
-130 interrupted (Ctrl-C; no temporary and no partial MP3 is left behind).
+Exit status: 0 every file converted or skipped, 1 some failed, 2 usage error (nothing
+is written), 130 interrupted (Ctrl-C; no temporary and no partial MP3 is left behind).
 )HELP";
 }
+
+std::string VersionText() { return std::string("velmora-encode ") + VELMORA_VERSION_TEXT + "\n"; }
 
 }  // namespace velmora::cli

@@ -9,16 +9,17 @@ namespace velmora::cli {
 
 enum class IfExists { Skip, Rename, Overwrite };
 
-// The quality dialog's choices, as its lists and boxes hold them: list indexes into the
-// bit-rate table (0..13 = 32..320 kbps), the stereo list (0 stereo, 1 joint stereo,
-// 2 joint stereo with mid/side on every frame, 3 mono) and the quality lists (0..4 =
-// encoder quality 1, 3, 5, 7, 9). The initial values are the dialog's first start.
+// The quality dialog's choices: list indexes into the bit-rate table (0..13 = 32..320
+// kbps) and the stereo list (0 stereo, 1 joint stereo, 2 joint stereo with mid/side on
+// every frame, 3 mono). The qualities are the encoder's own 0..9 (0 the best), of which
+// the dialog's lists offer 1, 3, 5, 7 and 9. The initial values are the dialog's first
+// start.
 struct QualityChoice {
   int stereoMode = 0;
   int minBitRate = 8;
   int maxBitRate = 8;
-  int quality = 0;
-  int vbrQuality = 0;
+  int quality = 1;
+  int vbrQuality = 1;
   bool cbr = true;
   bool vbrHeader = false;
   bool copyright = true;
@@ -46,6 +47,12 @@ struct TagOptions {
 // the ID3v1 tag, or only the ID3v2.4 tag.
 enum class TagLayout { Id3v2AndId3v1, Id3v1Only, Id3v2Only };
 
+// --shard K/N: the K-th (1..N) of N shares of the planned files.
+struct Shard {
+  int index = 1;
+  int count = 1;
+};
+
 struct Options {
   std::vector<std::string> inputs;
   std::string outputFolder;
@@ -54,6 +61,9 @@ struct Options {
   IfExists ifExists = IfExists::Skip;
   bool dryRun = false;
   bool help = false;
+  bool version = false;
+  std::optional<Shard> shard;
+  std::string manifestFile;  // --manifest: one JSON line per planned file
   QualityChoice quality;
   TagOptions tags;
   TagLayout tagLayout = TagLayout::Id3v2AndId3v1;
@@ -81,6 +91,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The --help text.
 std::string HelpText();
+
+// The --version text: the program's name and the project's version.
+std::string VersionText();
 
 // The bit-rate list index of a kbps value, or -1 when the lists do not offer it.
 int BitRateIndexOf(int kbps);

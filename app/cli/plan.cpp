@@ -86,6 +86,28 @@ std::string StemOf(const fs::path& source) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+std::vector<std::string> FoldersWithOnlyFolders(const std::vector<std::string>& inputs) {
+  std::vector<std::string> found;
+  for (const std::string& input : inputs) {
+    std::error_code error;
+    if (!fs::is_directory(input, error)) continue;
+    bool audio = false;
+    bool folders = false;
+    for (fs::directory_iterator it(input, error), end; !error && it != end; it.increment(error)) {
+      if (IsHidden(it->path())) continue;
+      std::error_code statError;
+      if (it->is_directory(statError)) {
+        folders = true;
+      } else if (it->is_regular_file(statError) && IsAudioExtension(Lower(it->path().extension().string()))) {
+        audio = true;
+        break;
+      }
+    }
+    if (folders && !audio) found.push_back(input);
+  }
+  return found;
+}
+
 WalkResult WalkInputs(const std::vector<std::string>& inputs, bool recursive,
                       const fs::path& outputFolder) {
   WalkResult result;

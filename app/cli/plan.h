@@ -34,6 +34,10 @@ struct WalkResult {
 WalkResult WalkInputs(const std::vector<std::string>& inputs, bool recursive,
                       const std::filesystem::path& outputFolder);
 
+// The INPUTs that are folders holding no audio file of their own but other folders:
+// without -r they would give nothing.
+std::vector<std::string> FoldersWithOnlyFolders(const std::vector<std::string>& inputs);
+
 // File extensions taken from folders (lower case, with the dot).
 bool IsAudioExtension(const std::string& extension);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/manifest.h"
+
 namespace velmora::cli {
 
 namespace {
@@ -81,16 +83,19 @@ void Reporter::Converted(const std::string& source, const std::string& target, d
   char took[32];
   std::snprintf(took, sizeof took, " (%.1f s)", seconds);
   Line("converted: " + source + " -> " + target + took);
+  if (manifest_) manifest_->Add({source, target, ManifestOutcome::Converted, {}, seconds});
 }
 
 void Reporter::Skipped(const std::string& source, const std::string& reason) {
   ++skipped_;
   Line("skipped: " + source + ": " + reason);
+  if (manifest_) manifest_->Add({source, {}, ManifestOutcome::Skipped, reason, 0});
 }
 
 void Reporter::Failed(const std::string& source, const std::string& reason) {
   failures_.emplace_back(source, reason);
   Line("failed: " + source + ": " + reason);
+  if (manifest_) manifest_->Add({source, {}, ManifestOutcome::Failed, reason, 0});
 }
 
 void Reporter::Summary(bool interrupted) {

@@ -9,6 +9,8 @@
 
 namespace velmora::cli {
 
+class Manifest;
+
 struct RunFigures {
   int64_t bytesDone = 0;
   int64_t bytesTotal = 0;
@@ -31,6 +33,8 @@ class Reporter {
   void Converted(const std::string& source, const std::string& target, double seconds);
   void Skipped(const std::string& source, const std::string& reason);
   void Failed(const std::string& source, const std::string& reason);
+  // Every file's end also goes to the manifest, when there is one.
+  void SetManifest(Manifest* manifest) { manifest_ = manifest; }
   // A line that is not about one file (notes, the dry run's list).
   void Line(const std::string& text);
   // The totals and every failure with its reason; clears the bar first.
@@ -52,6 +56,7 @@ class Reporter {
   int converted_ = 0;
   int skipped_ = 0;
   std::vector<std::pair<std::string, std::string>> failures_;
+  Manifest* manifest_ = nullptr;
 };
 
 }  // namespace velmora::cli

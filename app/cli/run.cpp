@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "cli/id3v2_writer.h"
+#include "cli/manifest.h"
 #include "cli/options.h"
 #include "cli/plan.h"
 #include "cli/reporter.h"
+#include "cli/share.h"
 #include "cli/tag_fields.h"
 #include "cli/temporaries.h"
 #include "cli/worker.h"
@@ -72,17 +75,28 @@ void ReportPlanned(const PlannedJob& job, Reporter& reporter) {
   if (job.action == JobAction::Fail) reporter.Failed(job.source.string(), job.reason);
 }
 
-int DryRun(const std::vector<PlannedJob>& jobs, Reporter& reporter) {
+// Lists what a run would do, then sums it up; `unreadable` inputs count as failures.
+int DryRun(const std::vector<PlannedJob>& jobs, const std::vector<WalkProblem>& unreadable, Reporter& reporter) {
+  int writes = 0;
+  int replaces = 0;
+  int skips = 0;
   int failures = 0;
+  for (const WalkProblem& problem : unreadable) {
+    reporter.Line("would fail: " + problem.input + ": " + problem.reason);
+    ++failures;
+  }
   for (const PlannedJob& job : jobs) {
     const std::string source = job.source.string();
     switch (job.action) {
       case JobAction::Convert:
         reporter.Line((job.targetExists ? "would replace (exists): " : "would write: ") + source +
                       " -> " + job.target.string());
+        ++writes;
+        if (job.targetExists) ++replaces;
         break;
       case JobAction::Skip:
         reporter.Line("would skip: " + source + ": " + job.reason);
+        ++skips;
         break;
       case JobAction::Fail:
         reporter.Line("would fail: " + source + ": " + job.reason);
@@ -90,7 +104,26 @@ int DryRun(const std::vector<PlannedJob>& jobs, Reporter& reporter) {
         break;
     }
   }
+  reporter.Line("dry run: " + std::to_string(writes) + " would be written (" + std::to_string(replaces) +
+                " replacing a file), " + std::to_string(skips) + " skipped, " + std::to_string(failures) +
+                " failed; nothing was written");
   return failures > 0 ? kExitSomeFailed : kExitOk;
+}
+
+// What the command line asks that cannot be done, found before any work: a cover picture
+// that cannot be read, or a folder given without -r that holds only folders.
+std::string CheckBeforeWork(const Options& options) {
+  if (options.tags.genre && !ResolveGenre(*options.tags.genre))
+    return "--genre takes a number from 0 to 147 or a genre name, not \"" + *options.tags.genre + "\"";
+  if (!options.coverFile.empty()) {
+    InputPicture picture;
+    if (std::string error = ReadPictureFile(options.coverFile, &picture); !error.empty()) return "--cover: " + error;
+  }
+  if (!options.recursive) {
+    for (const std::string& folder : FoldersWithOnlyFolders(options.inputs))
+      return folder + " holds no audio files, only folders; -r converts the files in its folders";
+  }
+  return {};
 }
 
 }  // namespace
@@ -105,21 +138,35 @@ int RunProgram(const std::vector<std::string>& arguments) {
     std::fputs(HelpText().c_str(), stdout);
     return kExitOk;
   }
-  if (options.tags.genre && !ResolveGenre(*options.tags.genre))
-    return UsageError("--genre takes a number from 0 to 147 or a genre name, not \"" + *options.tags.genre + "\"");
-  for (const std::string& note : options.notes) Complain("note: " + note);
+  if (options.version) {
+    std::fputs(VersionText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (const std::string error = CheckBeforeWork(options); !error.empty()) return UsageError(error);
   InstallInterruptHandlers();
 
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   Reporter reporter(stdout, stderr, terminal);
   const fs::path outputFolder(options.outputFolder);
-  const WalkResult walk = WalkInputs(options.inputs, options.recursive, outputFolder);
+  WalkResult walk = WalkInputs(options.inputs, options.recursive, outputFolder);
+  // Every share makes the plan of the whole collection and keeps its part; an input that
+  // cannot be read is the first share's to report.
   std::vector<PlannedJob> planned = PlanJobs(walk.files, outputFolder, options.ifExists);
+  if (options.shard) {
+    planned = JobsOfShare(std::move(planned), *options.shard);
+    if (options.shard->index != 1) walk.problems.clear();
+  }
 
+  Manifest manifest;
+  if (!options.manifestFile.empty() && !options.dryRun) {
+    std::string error;
+    if (!manifest.Open(options.manifestFile, planned, &error)) return UsageError(error);
+    reporter.SetManifest(&manifest);
+  }
+  for (const std::string& note : options.notes) Complain("note: " + note);
   if (options.dryRun) {
-    for (const WalkProblem& problem : walk.problems) reporter.Line("would fail: " + problem.input + ": " + problem.reason);
-    const int status = DryRun(planned, reporter);
-    return walk.problems.empty() ? status : kExitSomeFailed;
+    if (!options.manifestFile.empty()) Complain("note: a dry run writes no manifest");
+    return DryRun(planned, walk.problems, reporter);
   }
 
   for (const WalkProblem& problem : walk.problems) reporter.Failed(problem.input, problem.reason);
@@ -152,8 +199,11 @@ int RunProgram(const std::vector<std::string>& arguments) {
   }
   interrupted = interrupted || Interrupted();
   reporter.Summary(interrupted);
+  std::string manifestError;
+  const bool manifestWritten = manifest.Finish(&manifestError);
+  if (!manifestWritten) Complain(manifestError);
   if (interrupted) return kExitInterrupted;
-  return reporter.failed() > 0 ? kExitSomeFailed : kExitOk;
+  return reporter.failed() > 0 || !manifestWritten ? kExitSomeFailed : kExitOk;
 }
 
 }  // namespace velmora::cli

@@ -75,6 +75,8 @@ velmora-encode --no-|--no-copyright --no-cover --no-id3v1
 velmora-encode -o |albums 
 velmora-encode --cover |albums back.png front.jpg 
 velmora-encode --title |
+velmora-encode -q |0 1 2 3 4 5 6 7 8 9 
+velmora-encode --ma|--manifest 
 EOF
 
 [ "$failures" -eq 0 ] || exit 1

@@ -18,6 +18,7 @@
 #include "cli/plan.h"
 #include "cli/protocol.h"
 #include "cli/reporter.h"
+#include "cli/share.h"
 #include "cli/tag_fields.h"
 #include "testsupport/tempdir.h"
 
@@ -64,18 +65,21 @@ struct QualityCase {
 };
 
 TEST(CommandLine, QualityOptionsMapOntoTheDialogsLists) {
+  // Bit rates as list indexes; -q and -V as the encoder's qualities 0..9.
   const std::vector<QualityCase> cases = {
-      {{"-b", "192"}, true, 8, 10, 0, 0, 0},
-      {{"-b128"}, true, 8, 8, 0, 0, 0},
-      {{"-b", "32", "--cbr"}, true, 8, 0, 0, 0, 0},
-      {{"-b", "96", "-B", "192", "-V", "3"}, false, 6, 10, 0, 1, 0},
-      {{"-V", "3", "-b", "96", "-B", "192"}, false, 6, 10, 0, 1, 0},
-      {{"-B", "256"}, false, 8, 12, 0, 0, 0},
-      {{"-v", "-b", "64"}, false, 4, 8, 0, 0, 0},
-      {{"-q", "9", "-m", "m"}, true, 8, 8, 4, 0, 3},
-      {{"-q", "5", "-m", "f"}, true, 8, 8, 2, 0, 2},
-      {{"-m", "j", "-V", "9"}, false, 8, 8, 0, 4, 1},
-      {{"-m", "s", "-b", "320"}, true, 8, 13, 0, 0, 0},
+      {{"-b", "192"}, true, 8, 10, 1, 1, 0},
+      {{"-b128"}, true, 8, 8, 1, 1, 0},
+      {{"-b", "32", "--cbr"}, true, 8, 0, 1, 1, 0},
+      {{"-b", "96", "-B", "192", "-V", "3"}, false, 6, 10, 1, 3, 0},
+      {{"-V", "3", "-b", "96", "-B", "192"}, false, 6, 10, 1, 3, 0},
+      {{"-B", "256"}, false, 8, 12, 1, 1, 0},
+      {{"-v", "-b", "64"}, false, 4, 8, 1, 1, 0},
+      {{"-q", "9", "-m", "m"}, true, 8, 8, 9, 1, 3},
+      {{"-q", "5", "-m", "f"}, true, 8, 8, 5, 1, 2},
+      {{"-m", "j", "-V", "9"}, false, 8, 8, 1, 9, 1},
+      {{"-m", "s", "-b", "320"}, true, 8, 13, 1, 1, 0},
+      {{"-q", "0", "-V0"}, false, 8, 8, 0, 0, 0},
+      {{"-q8", "-V", "4"}, false, 8, 8, 8, 4, 0},
   };
   for (const QualityCase& c : cases) {
     std::vector<std::string> arguments = c.arguments;
@@ -95,7 +99,7 @@ TEST(CommandLine, QualityOptionsMapOntoTheDialogsLists) {
 
 TEST(CommandLine, FlagsRunOptionsAndTags) {
   const ParseResult result =
-      Parse({"-p", "--original", "--priv", "--vbr-header", "--no-copyright", "-r", "-n", "-j", "3",
+      Parse({"-p", "--original", "--priv", "-v", "--vbr-header", "--no-copyright", "-r", "-n", "-j", "3",
              "--if-exists=rename", "--title", "T", "--artist=A", "--album", "L", "--year", "1999",
              "--comment", "C", "--genre", "Rock", "a.flac", "--output", "out", "--", "-odd.wav"});
   ASSERT_TRUE(result.options) << result.error;
@@ -124,8 +128,19 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-b", "100", "a", "-o", "o"}, "-b takes one of the bit rates"},
       {{"-B", "8", "a", "-o", "o"}, "-B takes one of the bit rates"},
-      {{"-q", "2", "a", "-o", "o"}, "-q takes 1, 3, 5, 7 or 9"},
-      {{"-V", "0", "a", "-o", "o"}, "-V takes 1, 3, 5, 7 or 9"},
+      {{"-q", "10", "a", "-o", "o"}, "-q takes a quality from 0 to 9"},
+      {{"-q", "x", "a", "-o", "o"}, "-q takes a quality from 0 to 9"},
+      {{"-V", "-1", "a", "-o", "o"}, "-V takes a quality from 0 to 9"},
+      {{"--id3v1-only", "--no-id3v1", "a", "-o", "o"}, "--id3v1-only and --no-id3v1 cannot be combined"},
+      {{"--no-id3v1", "a", "--id3v1-only", "-o", "o"}, "--id3v1-only and --no-id3v1 cannot be combined"},
+      {{"--vbr-header", "a", "-o", "o"}, "--vbr-header needs VBR"},
+      {{"-V", "2", "--vbr-header", "--cbr", "a", "-o", "o"}, "--vbr-header needs VBR"},
+      {{"--shard", "3/2", "a", "-o", "o"}, "--shard takes K/N"},
+      {{"--shard", "0/2", "a", "-o", "o"}, "--shard takes K/N"},
+      {{"--shard", "1/0", "a", "-o", "o"}, "--shard takes K/N"},
+      {{"--shard", "1", "a", "-o", "o"}, "--shard takes K/N"},
+      {{"--shard=1/2/3", "a", "-o", "o"}, "--shard takes K/N"},
+      {{"--manifest=", "a", "-o", "o"}, "--manifest needs a file"},
       {{"-m", "d", "a", "-o", "o"}, "-m takes s"},
       {{"--if-exists=ask", "a", "-o", "o"}, "--if-exists takes skip, rename or overwrite"},
       {{"-j", "0", "a", "-o", "o"}, "-j takes a number"},
@@ -152,8 +167,24 @@ TEST(CommandLine, HelpNeedsNothingElseAndListsEveryOption) {
                              "-p", "-c", "--original", "--priv", "--vbr-header", "--title", "--artist",
                              "--album", "--year", "--comment", "--genre", "--track", "--disc", "--album-artist",
                              "--composer", "--id3v1-only", "--no-id3v1", "--cover", "--no-cover", "--replaygain",
-                             "--replaygain-album", "Exit status"})
+                             "--replaygain-album", "--shard", "--manifest", "--version", "Exit status"})
     EXPECT_NE(HelpText().find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, VersionSharesAndManifest) {
+  const ParseResult version = Parse({"--version"});
+  ASSERT_TRUE(version.options) << version.error;
+  EXPECT_TRUE(version.options->version);
+  EXPECT_EQ(VersionText().rfind("velmora-encode ", 0), 0u) << VersionText();
+
+  const ParseResult share = Parse({"--shard", "2/3", "--manifest=m.jsonl", "a", "-o", "o"});
+  ASSERT_TRUE(share.options) << share.error;
+  ASSERT_TRUE(share.options->shard);
+  EXPECT_EQ(share.options->shard->index, 2);
+  EXPECT_EQ(share.options->shard->count, 3);
+  EXPECT_EQ(share.options->manifestFile, "m.jsonl");
+  EXPECT_FALSE(Parse({"a", "-o", "o"}).options->shard);
+  EXPECT_TRUE(Parse({"--shard", "1/1", "a", "-o", "o"}).options);
 }
 
 TEST(CommandLine, VbrWithEqualBitRatesIsNoted) {
@@ -475,6 +506,37 @@ TEST(Plan, ATreeIntoItself) {
     EXPECT_EQ(jobs["sub/b.flac"].target, in / "sub" / "b.mp3");
     // An MP3 no other input becomes is a source like any other: it would be its own target.
     EXPECT_NE(jobs["sub/solo.mp3"].action, JobAction::Convert);
+  }
+}
+
+// The shares of one plan: each folder whole in one share, folders dealt largest first to
+// the lightest share, the plan's order kept, and the same shares for the same collection
+// wherever it lies.
+TEST(Plan, SharesSplitByFolderLargestFirst) {
+  testsupport::TempDir dir;
+  const std::vector<std::pair<std::string, size_t>> files = {
+      {"A/1.wav", 100}, {"A/2.wav", 200}, {"B/1.wav", 100}, {"C/1.flac", 250},
+      {"D/1.wav", 50},  {"D/E/1.wav", 40}, {"loose.wav", 10}};
+  // Folder bytes: A 300, C 250, B 100, D 50, D/E 40, (top) 10.
+  const std::vector<std::vector<std::vector<std::string>>> expected = {
+      {{"A/1.wav", "A/2.wav", "B/1.wav", "C/1.flac", "D/1.wav", "D/E/1.wav", "loose.wav"}},
+      {{"A/1.wav", "A/2.wav", "D/1.wav", "D/E/1.wav"}, {"B/1.wav", "C/1.flac", "loose.wav"}},
+      {{"A/1.wav", "A/2.wav"}, {"C/1.flac"}, {"B/1.wav", "D/1.wav", "D/E/1.wav", "loose.wav"}},
+  };
+  for (const std::string root : {"here", "mounted elsewhere"}) {
+    const fs::path in = dir / root;
+    for (const auto& [name, size] : files) Touch(in / name, std::string(size, 'x'));
+    const std::vector<PlannedJob> plan = PlanJobs(WalkInputs({in.string()}, true, dir / "out").files, dir / "out", IfExists::Skip);
+    ASSERT_EQ(plan.size(), files.size());
+    for (const auto& shares : expected) {
+      const int count = static_cast<int>(shares.size());
+      for (int k = 1; k <= count; ++k) {
+        std::vector<std::string> names;
+        for (const PlannedJob& job : JobsOfShare(plan, Shard{k, count}))
+          names.push_back(job.source.lexically_relative(in).string());
+        EXPECT_EQ(names, shares[static_cast<size_t>(k - 1)]) << root << ": share " << k << "/" << count;
+      }
+    }
   }
 }
 

@@ -626,5 +626,210 @@ TEST_F(EncodeRun, UsageErrorsAndHelp) {
   EXPECT_NE(help.out.find("--if-exists"), std::string::npos);
 }
 
+// The manifest's lines: the text of one string field of each (JSON escapes undone).
+std::vector<std::string> ManifestField(const fs::path& manifest, const std::string& field) {
+  std::vector<std::string> values;
+  std::ifstream in(manifest);
+  const std::string key = "\"" + field + "\":\"";
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(key);
+    if (at == std::string::npos) {
+      values.push_back("<no " + field + ">");
+      continue;
+    }
+    std::string value;
+    for (size_t i = at + key.size(); i < line.size() && line[i] != '"'; ++i) value += line[i] == '\\' ? line[++i] : line[i];
+    values.push_back(value);
+  }
+  return values;
+}
+
+TEST_F(EncodeRun, ThreeSharesAtOnceGiveTheFilesOfOneRun) {
+  const fs::path in = dir_ / "collection";
+  MakeWav(in / "Alpha" / "1 one.wav", 0.6);
+  MakeWav(in / "Alpha" / "2 two.wav", 0.4, 44100, 2, 330);
+  MakeWav(in / "Beta" / "1.wav", 0.5, 22050, 1);
+  MakeWithFfmpeg(in / "Beta" / "2.flac", 0.5, 44100, 2);
+  MakeWav(in / "Gamma" / "Live" / "x.wav", 0.5, 44100, 2, 550);
+  MakeWav(in / "Delta" / "d.wav", 0.9, 44100, 2, 660);
+  MakeWav(in / "loose.wav", 0.5, 44100, 1, 770);
+  std::vector<std::string> sources;
+  for (const std::string& file : FilesUnder(in)) sources.push_back((in / file).string());
+
+  const std::vector<std::string> options = {"-r", "-j", "1", "--replaygain-album", in.string()};
+  std::vector<std::string> whole = options;
+  whole.insert(whole.end(), {"-o", (dir_ / "whole").string()});
+  const Outcome one = Run(whole);
+  ASSERT_EQ(one.status, 0) << one.out << one.err;
+
+  // Each share its own TMPDIR; each one starts the next while it runs, so all three run
+  // at once into the same folder.
+  std::vector<RunSettings> settings(3, settings_);
+  std::vector<Outcome> shares(3);
+  const auto arguments = [&](int k) {
+    std::vector<std::string> a = options;
+    a.insert(a.end(), {"--shard", std::to_string(k + 1) + "/3", "--manifest",
+                       (dir_ / ("share-" + std::to_string(k + 1) + ".jsonl")).string(), "-o",
+                       (dir_ / "shares").string()});
+    return a;
+  };
+  for (int k = 0; k < 3; ++k) {
+    settings[static_cast<size_t>(k)].tmp = dir_ / ("tmp" + std::to_string(k + 1));
+    fs::create_directories(settings[static_cast<size_t>(k)].tmp);
+  }
+  settings[1].whileRunning = [&](pid_t) { shares[2] = Encode(arguments(2), settings[2]); };
+  settings[0].whileRunning = [&](pid_t) { shares[1] = Encode(arguments(1), settings[1]); };
+  shares[0] = Encode(arguments(0), settings[0]);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(shares[static_cast<size_t>(k)].status, 0) << "share " << k + 1 << shares[static_cast<size_t>(k)].out
+                                                        << shares[static_cast<size_t>(k)].err;
+    EXPECT_EQ(Leftovers(settings[static_cast<size_t>(k)].tmp), std::vector<std::string>{});
+  }
+
+  const std::vector<std::string> files = FilesUnder(dir_ / "whole");
+  ASSERT_EQ(files.size(), sources.size());
+  EXPECT_EQ(FilesUnder(dir_ / "shares"), files);
+  for (const std::string& file : files)
+    EXPECT_EQ(ReadFileBytes(dir_ / "shares" / file), ReadFileBytes(dir_ / "whole" / file)) << file;
+
+  // Together the manifests list every file once, all converted with their album gain; a
+  // folder stays in one share. (Each file lasts long enough to be measured.)
+  std::vector<std::string> listed;
+  std::map<std::string, int> shareOfFolder;
+  for (int k = 1; k <= 3; ++k) {
+    const fs::path manifest = dir_ / ("share-" + std::to_string(k) + ".jsonl");
+    const std::vector<std::string> mine = ManifestField(manifest, "source");
+    EXPECT_FALSE(mine.empty()) << "share " << k << " got no folder";
+    for (const std::string& outcome : ManifestField(manifest, "outcome")) EXPECT_EQ(outcome, "converted") << manifest;
+    for (const std::string& gain : ManifestField(manifest, "album_gain")) EXPECT_NE(gain, "<no album_gain>") << manifest;
+    for (const std::string& source : mine) {
+      listed.push_back(source);
+      const auto [it, first] = shareOfFolder.emplace(fs::path(source).parent_path().string(), k);
+      EXPECT_EQ(it->second, k) << source << " is in share " << k << ", its folder in share " << it->second;
+    }
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, sources);
+}
+
+TEST_F(EncodeRun, ManifestListsFailuresSkipsAndTheRunsTargets) {
+  const fs::path in = dir_ / "in";
+  MakeWav(in / "good.wav", 0.4);
+  testsupport::WriteFileBytes(in / "broken.wav", {'R', 'I', 'F', 'F', 'x'});
+  MakeWav(in / "old.wav", 0.4);
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out);
+  testsupport::WriteFileBytes(out / "old.mp3", {'o', 'l', 'd'});
+  const fs::path manifest = dir_ / "run \"1\".jsonl";
+  testsupport::WriteFileBytes(manifest, {'p', 'r', 'e', 'v'});
+
+  const Outcome run = Run({in.string(), (dir_ / "missing.wav").string(), "--manifest", manifest.string(), "-o", out.string()});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const std::vector<std::string> sources = ManifestField(manifest, "source");
+  const std::vector<std::string> outcomes = ManifestField(manifest, "outcome");
+  const std::vector<std::string> targets = ManifestField(manifest, "target");
+  const std::vector<std::string> reasons = ManifestField(manifest, "reason");
+  ASSERT_EQ(sources.size(), 4u) << ReadText(manifest);
+  std::map<std::string, std::pair<std::string, std::string>> bySource;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    bySource[sources[i]] = {outcomes[i], targets[i]};
+    EXPECT_EQ(outcomes[i] == "converted", reasons[i].empty()) << sources[i] << ": " << reasons[i];
+  }
+  EXPECT_EQ(bySource[(in / "good.wav").string()], std::make_pair(std::string("converted"), (out / "good.mp3").string()));
+  EXPECT_EQ(bySource[(in / "broken.wav").string()].first, "failed");
+  EXPECT_EQ(bySource[(in / "old.wav").string()], std::make_pair(std::string("skipped"), (out / "old.mp3").string()));
+  EXPECT_EQ(bySource[(dir_ / "missing.wav").string()], std::make_pair(std::string("failed"), std::string()));
+  EXPECT_EQ(ReadText(manifest).find("prev"), std::string::npos) << "the old manifest was not replaced";
+  EXPECT_EQ(Leftovers(dir_.path()), std::vector<std::string>{});
+}
+
+TEST_F(EncodeRun, UsageErrorsEndTheRunBeforeAnythingIsWritten) {
+  const fs::path in = dir_ / "in";
+  MakeWav(in / "a.wav", 0.3);
+  MakeWav(dir_ / "albums" / "one" / "b.wav", 0.3);
+  testsupport::WriteFileBytes(dir_ / "notes.txt", {'h', 'i'});
+  const std::string out = (dir_ / "out").string();
+  const std::string wav = (in / "a.wav").string();
+  const std::string manifest = (dir_ / "m.jsonl").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  // Some of them name a manifest, which must not appear either.
+  const std::vector<Case> cases = {
+      {{"--cover", (dir_ / "missing.jpg").string(), "--manifest", manifest, wav}, "--cover"},
+      {{"--cover", (dir_ / "notes.txt").string(), wav}, "neither a JPEG nor a PNG"},
+      {{"--cover", in.string(), wav}, "--cover"},
+      {{"--id3v1-only", "--no-id3v1", wav}, "cannot be combined"},
+      {{"--no-id3v1", "--id3v1-only", wav}, "cannot be combined"},
+      {{"--vbr-header", "--manifest", manifest, wav}, "--vbr-header needs VBR"},
+      {{"--vbr-header", "-V", "2", "--cbr", wav}, "--vbr-header needs VBR"},
+      {{(dir_ / "albums").string(), "--manifest", manifest}, "-r converts the files in its folders"},
+      {{"-q", "10", wav}, "-q takes a quality from 0 to 9"},
+      {{"-V", "-1", wav}, "-V takes a quality from 0 to 9"},
+      {{"--shard", "4/3", wav}, "--shard takes K/N"},
+      {{"--shard", "0/2", wav}, "--shard takes K/N"},
+      {{"--shard", "2", wav}, "--shard takes K/N"},
+      {{"--manifest", (dir_ / "no" / "m.jsonl").string(), wav}, "cannot write the manifest"},
+      {{"--manifest", in.string(), wav}, "cannot write the manifest"},
+  };
+  const std::vector<std::string> before = FilesUnder(dir_.path());
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-o", out});
+    const Outcome run = Run(arguments);
+    const std::string what = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, 2) << what << run.out << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << what << ": " << run.err;
+    EXPECT_EQ(run.out, "") << what;
+    EXPECT_EQ(FilesUnder(dir_.path()), before) << what;
+  }
+  // With -r the folder of folders is converted.
+  const Outcome walked = Run({"-r", (dir_ / "albums").string(), "-o", out});
+  EXPECT_EQ(walked.status, 0) << walked.out << walked.err;
+  EXPECT_EQ(FilesUnder(out), std::vector<std::string>{"one/b.mp3"});
+}
+
+TEST_F(EncodeRun, VersionAndTheDryRunsSummary) {
+  const Outcome version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("velmora-encode ") + VELMORA_PROJECT_VERSION + "\n");
+
+  const fs::path in = dir_ / "in";
+  MakeWav(in / "a.wav", 0.3);
+  MakeWav(in / "b.wav", 0.3);
+  MakeWav(in / "c.wav", 0.3);
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out);
+  testsupport::WriteFileBytes(out / "b.mp3", {'o', 'l', 'd'});
+  const Outcome skip = Run({"-n", in.string(), (dir_ / "gone.wav").string(), "-o", out.string()});
+  EXPECT_EQ(skip.status, 1) << skip.out << skip.err;
+  EXPECT_NE(skip.out.find("dry run: 2 would be written (0 replacing a file), 1 skipped, 1 failed; nothing was written"),
+            std::string::npos) << skip.out;
+  const Outcome replace = Run({"-n", "--if-exists=overwrite", in.string(), "-o", out.string()});
+  EXPECT_EQ(replace.status, 0) << replace.out << replace.err;
+  EXPECT_NE(replace.out.find("dry run: 3 would be written (1 replacing a file), 0 skipped, 0 failed"), std::string::npos)
+      << replace.out;
+  EXPECT_EQ(FilesUnder(out), std::vector<std::string>{"b.mp3"});
+}
+
+// lame's quality scale: every value 0..9 reaches the encoder. With VBR a lower value
+// (better quality) spends more bits on the same noisy sound.
+TEST_F(EncodeRun, QualityTakesTheEncodersWholeScale) {
+  const fs::path wav = dir_ / "noise.wav";
+  MakeWav(wav, 3.0);
+  std::vector<uintmax_t> sizes;
+  for (const std::string v : {"0", "2", "4", "6", "8"}) {
+    const fs::path out = dir_ / ("v" + v);
+    const Outcome run = Run({"-V", v, "-b", "32", "-B", "320", "--no-id3v1", wav.string(), "-o", out.string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    sizes.push_back(fs::file_size(out / "noise.mp3"));
+  }
+  for (size_t i = 1; i < sizes.size(); ++i) EXPECT_GT(sizes[i - 1], sizes[i]) << "-V " << 2 * (i - 1) << " against -V " << 2 * i;
+  const Outcome q0 = Run({"-q", "0", wav.string(), "-o", (dir_ / "q0").string()});
+  EXPECT_EQ(q0.status, 0) << q0.out << q0.err;
+  ExpectLength(dir_ / "q0" / "noise.mp3", 3 * 44100, 44100, 2);
+}
+
 }  // namespace
 }  // namespace velmora::cli
