@@ -16,6 +16,9 @@ program=$build/bin/velmora-encode
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+as_munge() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u munge -- "$@"; else sudo -u munge "$@"; fi
+}
 packages=(slurmctld slurmd slurm-client munge jq sox)
 missing=()
 for p in "${packages[@]}"; do
@@ -43,8 +46,8 @@ trap stop EXIT
 # munge: a key of this run's own, and the daemon on a socket in the scratch folder.
 mkdir -p "$work/munge"
 "${sudo_cmd[@]}" chown munge:munge "$work/munge"
-"${sudo_cmd[@]}" -u munge mungekey --create --keyfile="$work/munge/munge.key"
-"${sudo_cmd[@]}" -u munge munged --key-file="$work/munge/munge.key" --socket="$work/munge/socket" \
+as_munge mungekey --create --keyfile="$work/munge/munge.key"
+as_munge munged --key-file="$work/munge/munge.key" --socket="$work/munge/socket" \
   --pid-file="$work/munge/munged.pid" --log-file="$work/munge/munged.log" --seed-file="$work/munge/seed"
 pids+=("$(cat "$work/munge/munged.pid")")
 
