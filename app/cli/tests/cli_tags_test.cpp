@@ -249,7 +249,7 @@ TEST_F(Tags, PicturesOfEachSourceKindAndTheCoverOptions) {
   }
 }
 
-TEST_F(Tags, OptionsOverTheSourceAndABadCoverFailsTheFileWithoutLeavingIt) {
+TEST_F(Tags, OptionsOverTheSourceAndABadCoverRefusedBeforeAnyWork) {
   const fs::path flac = MakeSource("s.flac", {"title=Source Title", "artist=Source Artist", "track=9"}, {},
                                    {"-c:a", "flac"});
   const fs::path out = dir_ / "out";
@@ -270,12 +270,10 @@ TEST_F(Tags, OptionsOverTheSourceAndABadCoverFailsTheFileWithoutLeavingIt) {
   const fs::path bad = dir_ / "bad";
   const testsupport::ToolResult refused =
       Encode({"--cover", (dir_ / "not-a-picture.txt").string(), flac.string(), "-o", bad.string()});
-  EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
-  EXPECT_NE((refused.out + refused.err).find("neither a JPEG nor a PNG"), std::string::npos) << refused.out;
-  EXPECT_FALSE(fs::exists(bad / "s.mp3"));
-  if (fs::exists(bad)) {
-    EXPECT_TRUE(fs::is_empty(bad));
-  }
+  // A usage error, found before any work: no output folder is even made.
+  EXPECT_EQ(refused.exitCode, 2) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("neither a JPEG nor a PNG"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(bad));
 
   const testsupport::ToolResult usage = Encode({"--track", "three", flac.string(), "-o", bad.string()});
   EXPECT_EQ(usage.exitCode, 2);
