@@ -21,6 +21,9 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The tools run here put their temporaries in the scratch folder too: lintian leaves its
+# mldbm-elf-* files behind.
+export TMPDIR=$work
 
 "$source_dir/scripts/package.sh" --build-dir "$build_dir" --output "$work/out"
 debs=("$work"/out/velmora_*.deb)
