@@ -36,7 +36,7 @@
 #include "effects/varispeed.h"
 #include "effects/volume_pan.h"
 
-using namespace fxrack;
+using namespace velmora::fxrack;
 
 namespace {
 

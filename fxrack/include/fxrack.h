@@ -1,10 +1,8 @@
 // Public interface of libfxrack.so: every exported function, with the records that cross
 // the library boundary. Plain C, so any caller can bind the functions by name.
 //
-// Results: 0 = success, 8 = the object handle is null (or not of the function's kind),
-// other small positive codes for other failures (1 nothing to do, 2 invalid argument,
-// 3 out of memory, 5 no feeding thread, 6 not playing, 7 no sound card). Getters return
-// their value, 0 for a null handle.
+// Results are the codes of FxrackResult below; getters return their value, 0 for a null
+// handle.
 #pragma once
 
 #include <stdint.h>
@@ -33,6 +31,27 @@ typedef struct FxrackCanvas {
   void* user;
   void (*polyline)(void* user, const FxrackPoint* points, int32_t count);
 } FxrackCanvas;
+
+// The results of the exported functions, by name (an enum adds no symbol).
+typedef enum FxrackResult {
+  FXRACK_OK = 0,
+  FXRACK_NOTHING_TO_DO = 1,      // e.g. Play of an empty range or of a source with nothing loaded
+  FXRACK_INVALID_ARGUMENT = 2,   // an argument names the wrong kind of object or is out of range
+  FXRACK_OUT_OF_MEMORY = 3,
+  FXRACK_THREAD_FAILED = 5,      // the feeding thread cannot be created
+  FXRACK_NOT_PLAYING = 6,        // Stop of a source without a thread
+  FXRACK_DEVICE_FAILED = 7,      // the sound card cannot be opened
+  FXRACK_NULL_HANDLE = 8,        // the handle is null, or not of the function's kind
+
+  // WaveFile_LoadFile.
+  FXRACK_LOADED = 0,
+  FXRACK_LOAD_CANNOT_OPEN = 1,   // missing, or not a regular file
+  FXRACK_LOAD_NOT_USABLE_WAVE = 2,
+  FXRACK_LOAD_NO_MEMORY = 3,
+
+  // FileWriter_Init (FXRACK_INVALID_ARGUMENT for a format it cannot write).
+  FXRACK_FILE_NOT_CREATED = 1
+} FxrackResult;
 
 // Type ids of Object_Create.
 enum {
@@ -71,7 +90,7 @@ enum {
   FXRACK_DENOISE = 35
 };
 
-// ---- Engine frame ----------------------------------------------------------------
+// ---- Graph set-up, factory, connections and source controls ----------------------
 
 // Raises the limit of simultaneously open files to 2048 (or the highest value below it
 // that the system accepts; a higher limit is kept). Call once before creating objects.

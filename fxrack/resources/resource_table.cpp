@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 extern const uint8_t kNoiseRecordings[];
 extern const size_t kNoiseRecordingsSize;
@@ -30,4 +30,4 @@ std::span<const uint8_t> FindResource(std::string_view type, std::string_view na
   return {};
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -6,9 +6,9 @@
 #include <span>
 #include <string_view>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // The bytes of the resource, or an empty span when there is none of that type and name.
 std::span<const uint8_t> FindResource(std::string_view type, std::string_view name);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -18,8 +18,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using fxrack::testing::RecordedBytes;
-using fxrack::testing::RecordedSince;
+using velmora::fxrack::testing::RecordedBytes;
+using velmora::fxrack::testing::RecordedSince;
 
 constexpr int32_t kBufferFrames = 2048;
 constexpr int32_t kBufferBytes = kBufferFrames * 4;

@@ -88,24 +88,6 @@ MP3CODEC_API int32_t StartEncoding(void);
 MP3CODEC_API int32_t GetEncodeStatus(void);
 MP3CODEC_API int32_t MP3DeInitStream(void);
 
-// The encoding job's result and status codes by name (an enum adds no symbol).
-enum Mp3EncodeCode {
-  MP3_ENCODE_OK = 0,
-  MP3_ENCODE_SOURCE_NOT_OPENED = 10,
-  MP3_ENCODE_TARGET_NOT_CREATED = 20,
-  MP3_ENCODE_HEADER_TOO_SHORT = 30,
-  MP3_ENCODE_BAD_STEREO_MODE = 50,
-  MP3_ENCODE_SETTINGS_REJECTED = 60,
-  MP3_ENCODE_NO_DATA_CHUNK = 70,
-  MP3_ENCODE_NO_CONVERTER = 80,
-  MP3_ENCODE_NO_BUFFER_SIZE = 90,
-  MP3_ENCODE_NO_CONVERSION_BUFFER = 100,
-  // GetEncodeStatus: the job finished; the job is not running (never started, stopped or
-  // failed); any other value is the per cent done.
-  MP3_ENCODE_STATUS_FINISHED = -1024,
-  MP3_ENCODE_STATUS_NOT_RUNNING = -512
-};
-
 // A file name "artist-album-title" plus the genre number and "3" built from a tag block;
 // `destination` holds at least 97 bytes. Returns 0.
 MP3CODEC_API int32_t GetMp3PlusFileName(char* destination, const Id3v1Tag* tag);
@@ -145,7 +127,8 @@ static_assert(sizeof(EqualizerBands) == 64 && offsetof(EqualizerBands, right) ==
 // MP3-to-WAV conversion on a worker thread. `destination` is "wav:<path>" (RIFF WAVE,
 // 16-bit PCM), "raw:<path>" or a bare path (headerless 16-bit PCM), or "-" (standard
 // output). 0 started; 1100 decoder not created, 1101 source not attached, 1102 source not
-// opened. A conversion still running is stopped first.
+// opened, 1103 destination not created (or the source itself). A conversion still running
+// is stopped first.
 MP3CODEC_API int32_t Mp32WAVStart(const char* sourcePath, const char* destination);
 // Returns 0 once the conversion thread has ended (at once when none runs).
 MP3CODEC_API int32_t Mp32WAVStop(void);
@@ -181,3 +164,46 @@ MP3CODEC_API int32_t SetBalance(int32_t balance);
 // none is set). Without a player both do nothing. Return 0.
 MP3CODEC_API int32_t GetEQUInfo(EqualizerBands* bands);
 MP3CODEC_API int32_t SetEQUInfo(const EqualizerBands* bands);
+
+// Every result and status code the library returns, by name (an enum adds no symbol).
+// The values are those of the functions' documentation above and below.
+enum Mp3CodecResult {
+  // GetWaveInfo, MP3InitStream; UncookMp3 returns 0, 10 or 20 of these.
+  MP3_ENCODE_OK = 0,
+  MP3_ENCODE_SOURCE_NOT_OPENED = 10,
+  MP3_ENCODE_TARGET_NOT_CREATED = 20,
+  MP3_ENCODE_HEADER_TOO_SHORT = 30,
+  MP3_ENCODE_BAD_STEREO_MODE = 50,
+  MP3_ENCODE_SETTINGS_REJECTED = 60,
+  MP3_ENCODE_NO_DATA_CHUNK = 70,
+  MP3_ENCODE_NO_CONVERTER = 80,
+  MP3_ENCODE_NO_BUFFER_SIZE = 90,
+  MP3_ENCODE_NO_CONVERSION_BUFFER = 100,
+  // GetEncodeStatus: the job finished; the job is not running (never started, stopped or
+  // failed); any other value is the per cent done.
+  MP3_ENCODE_STATUS_FINISHED = -1024,
+  MP3_ENCODE_STATUS_NOT_RUNNING = -512,
+
+  // Mp32WAVStart; Mp32WAVGetEncodeStatus returns MP3_TO_WAV_NOT_RUNNING or the per cent.
+  MP3_TO_WAV_STARTED = 0,
+  MP3_TO_WAV_DECODER_NOT_CREATED = 1100,
+  MP3_TO_WAV_SOURCE_NOT_ATTACHED = 1101,
+  MP3_TO_WAV_SOURCE_NOT_OPENED = 1102,
+  MP3_TO_WAV_DESTINATION_NOT_CREATED = 1103,  // cannot be created, or is the source itself
+  MP3_TO_WAV_NOT_RUNNING = -1024,
+
+  // PlayInit; GetPlayPosition returns MP3_PLAY_NOT_PLAYING or the per cent.
+  MP3_PLAY_READY = 0,
+  MP3_PLAY_DECODER_NOT_CREATED = 1000,
+  MP3_PLAY_NOT_OPENED = 1001,
+  MP3_PLAY_NOT_PLAYING = -1,
+
+  // The decoder's results: PlayPause, PlayRestart and SetPlayPosition pass them through.
+  MP3_DECODER_OK = 0,
+  MP3_DECODER_FRAME_SKIPPED = 1,  // a damaged frame was skipped; decoding goes on
+  MP3_DECODER_END_OF_STREAM = 2,
+  MP3_DECODER_INPUT_ERROR = 3,    // the file cannot be read or is not a stream we decode
+  MP3_DECODER_DECODE_ERROR = 4,
+  MP3_DECODER_OUTPUT_ERROR = 5,
+  MP3_DECODER_NO_PLAYER = 6       // there is no player: nothing was done
+};

@@ -15,6 +15,10 @@
 // dllexport with the standard calling convention.
 #define SONABUS_API SONABUS_EXTERN_C __attribute__((visibility("default")))
 
+// What the functions that act return (each function's comment says so): 1 done, 0 not
+// done. Getters return their value instead.
+enum SonabusResult { SONABUS_FAILED = 0, SONABUS_DONE = 1 };
+
 // Called by long-running functions with a progress count (frames or bytes, as each
 // function says); a nonzero result asks the running operation to stop.
 typedef int32_t (*ProgressCallback)(int32_t count);

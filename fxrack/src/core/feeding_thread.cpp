@@ -2,7 +2,7 @@
 
 #include <thread>
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 thread_local const std::atomic<bool>* currentStopFlag = nullptr;
@@ -29,4 +29,4 @@ StopScope::StopScope(const std::atomic<bool>* flag) : previous_(currentStopFlag)
 
 StopScope::~StopScope() { currentStopFlag = previous_; }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

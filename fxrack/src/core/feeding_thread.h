@@ -8,7 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // True when the calling thread is a feeding thread that has been asked to stop.
 bool StopRequested();
@@ -43,4 +43,4 @@ bool WaitUnlessStopped(std::unique_lock<std::mutex>& lock, std::condition_variab
   return true;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

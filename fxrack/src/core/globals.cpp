@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 std::atomic<int32_t> outputPosition{0};
@@ -20,4 +20,4 @@ void SetCacheLimitFrames(int32_t frames) {
   cacheLimit.store(frames, std::memory_order_relaxed);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // Play position of the most recently refilled sound-card sink in internal frames;
 // written by the sinks' device callbacks, read by sources and mixers as their start.
@@ -14,4 +14,4 @@ void SetOutputPosition(int32_t frames);
 int32_t CacheLimit();
 void SetCacheLimitFrames(int32_t frames);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class ProcessingObject;
 
@@ -73,4 +73,4 @@ inline int32_t Node::PassOn(int32_t frames, float* buffer) const {
   return below ? below->Process(frames, buffer) : 0;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -46,7 +46,7 @@
 // File writer
 #include "offline/file_writer.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr std::array kKinds = {
@@ -109,4 +109,4 @@ Node* CreateObject(int32_t typeId) {
   return nullptr;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -7,7 +7,7 @@
 
 #include "core/node.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 using Factory = std::unique_ptr<Node> (*)();
 
@@ -29,4 +29,4 @@ std::span<const ObjectKind> ObjectKinds();
 // and when memory runs out.
 Node* CreateObject(int32_t typeId);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -2,7 +2,7 @@
 
 #include <sys/resource.h>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 long RaiseOpenFileLimit(long wanted) {
   rlimit limit{};
@@ -24,4 +24,4 @@ long RaiseOpenFileLimit(long wanted) {
   return limit.rlim_cur == RLIM_INFINITY ? wanted : static_cast<long>(limit.rlim_cur);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

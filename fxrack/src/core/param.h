@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 template <typename T>
 class Param {
@@ -29,4 +29,4 @@ class Param {
 using IntParam = Param<int32_t>;
 using FloatParam = Param<float>;
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -5,7 +5,7 @@
 #include "core/sample_format.h"
 #include "dsp/primitives.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 struct Ratio {
@@ -108,4 +108,4 @@ size_t InternalToPcm(const float* in, size_t frames, const PcmFormat& format, ui
   return outFrames;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 struct PcmFormat {
   uint32_t rate = 44100;
@@ -38,4 +38,4 @@ size_t PcmToInternal(const uint8_t* pcm, size_t frames, const PcmFormat& format,
 size_t InternalToPcm(const float* in, size_t frames, const PcmFormat& format, uint8_t* out,
                      std::vector<float>& scratch);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 inline constexpr uint32_t kInternalRate = 44100;
 inline constexpr size_t kFloatsPerFrame = 2;
@@ -24,4 +24,4 @@ inline constexpr int64_t FromInternalFrames(int64_t frames, uint32_t rate) {
   return frames * rate / kInternalRate;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -10,7 +10,7 @@
 #include "core/globals.h"
 #include "core/result.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr std::chrono::milliseconds kPausedWait{5};
@@ -49,36 +49,36 @@ int32_t SourceObject::Play() {
   }
   threadRunning_.store(false, std::memory_order_release);
   const int32_t prepared = PrepareToPlay();
-  if (prepared != kOk) return prepared;
+  if (prepared != FXRACK_OK) return prepared;
   stop_.store(false, std::memory_order_release);
   paused_.store(false, std::memory_order_release);
   finished_.store(false, std::memory_order_release);
   try {
     thread_ = std::thread([this] { ThreadMain(); });
   } catch (const std::system_error&) {
-    return kThreadFailed;
+    return FXRACK_THREAD_FAILED;
   }
   threadRunning_.store(true, std::memory_order_release);
-  return kOk;
+  return FXRACK_OK;
 }
 
 int32_t SourceObject::Pause() {
   paused_.store(true, std::memory_order_release);
-  return kOk;
+  return FXRACK_OK;
 }
 
 int32_t SourceObject::Resume() {
   paused_.store(false, std::memory_order_release);
-  return kOk;
+  return FXRACK_OK;
 }
 
 int32_t SourceObject::Stop() {
   std::lock_guard control(controlMutex_);
-  if (!thread_.joinable()) return kNotPlaying;
+  if (!thread_.joinable()) return FXRACK_NOT_PLAYING;
   stop_.store(true, std::memory_order_release);
   thread_.join();
   threadRunning_.store(false, std::memory_order_release);
-  return kOk;
+  return FXRACK_OK;
 }
 
 void SourceObject::StopThread() {
@@ -112,4 +112,4 @@ void SourceObject::ThreadMain() {
   }
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

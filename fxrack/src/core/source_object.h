@@ -10,7 +10,7 @@
 
 #include "core/node.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class SourceObject : public Node {
  public:
@@ -20,11 +20,11 @@ class SourceObject : public Node {
 
   int32_t GetState() const;
   // Positions the material at its start and starts the feeding thread (a source that
-  // is already playing starts over). kOk, the kind's refusal, or kThreadFailed.
+  // is already playing starts over). FXRACK_OK, the kind's refusal, or FXRACK_THREAD_FAILED.
   int32_t Play();
   int32_t Pause();
   int32_t Resume();
-  // Ends the feeding thread; kNotPlaying when there is none.
+  // Ends the feeding thread; FXRACK_NOT_PLAYING when there is none.
   int32_t Stop();
 
   // Fills `buffer` (zeroed by the caller) from the material; frames delivered.
@@ -67,4 +67,4 @@ class SourceObject : public Node {
 // it needs privileges, so a refusal leaves the thread at normal priority.
 void ApplyThreadPriority(int32_t windowsPriority);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -5,11 +5,11 @@
 
 #include <mutex>
 
-namespace fxrack::dsp {
+namespace velmora::fxrack::dsp {
 
 inline std::mutex& FftPlanMutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-}  // namespace fxrack::dsp
+}  // namespace velmora::fxrack::dsp

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace fxrack::dsp {
+namespace velmora::fxrack::dsp {
 
 void Zero(float* v, size_t n) { std::fill(v, v + n, 0.0f); }
 
@@ -147,4 +147,4 @@ void FirFilter::Filter(const float* source, float* destination, size_t n) {
   std::copy(work_.end() - static_cast<std::ptrdiff_t>(keep), work_.end(), history_.begin());
 }
 
-}  // namespace fxrack::dsp
+}  // namespace velmora::fxrack::dsp

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fxrack::dsp {
+namespace velmora::fxrack::dsp {
 
 void Zero(float* v, size_t n);
 void Copy(const float* source, float* destination, size_t n);
@@ -62,4 +62,4 @@ class FirFilter {
   std::vector<float> work_;     // history followed by the block
 };
 
-}  // namespace fxrack::dsp
+}  // namespace velmora::fxrack::dsp

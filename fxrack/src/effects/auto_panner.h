@@ -6,7 +6,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class AutoPanner : public ProcessingObject {
  public:
@@ -22,4 +22,4 @@ class AutoPanner : public ProcessingObject {
   int64_t counter_ = 0;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

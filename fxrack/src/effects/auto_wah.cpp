@@ -6,7 +6,7 @@
 #include <mutex>
 #include <numbers>
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 struct WahChannel {
@@ -62,4 +62,4 @@ int32_t AutoWah::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -9,7 +9,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class AutoWah : public ProcessingObject {
  public:
@@ -24,4 +24,4 @@ class AutoWah : public ProcessingObject {
   FloatParam q_{1.0f};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -9,7 +9,7 @@
 
 #include "dsp/fft_plan_lock.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 SpectrumAnalyser::SpectrumAnalyser() {
   for (size_t k = 0; k < kTransform; ++k) {
@@ -78,4 +78,4 @@ int32_t SpectrumAnalyser::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

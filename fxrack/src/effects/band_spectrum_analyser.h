@@ -9,7 +9,7 @@
 
 #include "core/node.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class SpectrumAnalyser : public ProcessingObject {
  public:
@@ -37,4 +37,4 @@ class SpectrumAnalyser : public ProcessingObject {
   std::array<Row, kHistory> history_{};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -7,7 +7,7 @@
 #include "dsp/primitives.h"
 #include "effects/modulated_delay.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 Chorus::Chorus() : memory_(kMemoryFloats, 0.0f) {}
 
@@ -45,4 +45,4 @@ int32_t Chorus::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -7,7 +7,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Chorus : public ProcessingObject {
  public:
@@ -28,4 +28,4 @@ class Chorus : public ProcessingObject {
   int64_t counter_ = 0;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -4,7 +4,7 @@
 
 #include "effects/peak_dynamics.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Compander : public PeakDynamics {
  public:
@@ -22,4 +22,4 @@ class Compander : public PeakDynamics {
   FloatParam ratio_{1.5f};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

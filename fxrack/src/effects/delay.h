@@ -6,7 +6,7 @@
 #include "core/param.h"
 #include "effects/echo_ring.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Delay : public ProcessingObject {
  public:
@@ -25,4 +25,4 @@ class Delay : public ProcessingObject {
   EchoRing ring_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -5,7 +5,7 @@
 
 #include "dsp/primitives.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t Distortion::Process(int32_t frames, float* buffer) {
   if (!next()) return 0;
@@ -25,4 +25,4 @@ int32_t Distortion::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

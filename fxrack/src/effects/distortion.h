@@ -5,7 +5,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Distortion : public ProcessingObject {
  public:
@@ -22,4 +22,4 @@ class Distortion : public ProcessingObject {
   IntParam mode_{0};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

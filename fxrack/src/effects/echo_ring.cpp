@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // Two floats more than two seconds of stereo, so that the longest delay reads the oldest
 // pair rather than the one just written.
@@ -31,4 +31,4 @@ void EchoRing::Run(float* buffer, int32_t frames, const Channel& left, const Cha
   }
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

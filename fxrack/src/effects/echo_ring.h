@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class EchoRing {
  public:
@@ -27,4 +27,4 @@ class EchoRing {
   int64_t index_ = 0;  // ring position of the next left sample
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -1,6 +1,6 @@
 #include "effects/envelope.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 double Envelope::LevelAt(double t, double peak, double sustain, double attack, double decay,
                          double release) {
@@ -26,4 +26,4 @@ int32_t Envelope::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -5,7 +5,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Envelope : public ProcessingObject {
  public:
@@ -34,4 +34,4 @@ class Envelope : public ProcessingObject {
   int64_t counter_ = 0;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr int kOversampling = 4;
@@ -88,4 +88,4 @@ int32_t EqualizerSet::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

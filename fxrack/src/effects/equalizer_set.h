@@ -11,16 +11,13 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class EqualizerSet : public ProcessingObject {
  public:
   void SetBands(float lowHz, float midHz, float highHz, float lowWidth, float midWidth,
                 float highWidth);
   void SetLevels(float lowDb, float midDb, float highDb);
-  float LowLevel() const { return lowLevel_; }
-  float MidLevel() const { return midLevel_; }
-  float HighLevel() const { return highLevel_; }
   int32_t Process(int32_t frames, float* buffer) override;
 
  private:
@@ -44,4 +41,4 @@ class EqualizerSet : public ProcessingObject {
   std::array<ChannelState, 2> channels_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

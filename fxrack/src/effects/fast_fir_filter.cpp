@@ -9,7 +9,7 @@
 
 #include "dsp/fft_plan_lock.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 // Below this many samples a piece is summed directly: the transforms cost about as much
@@ -102,4 +102,4 @@ void FastFirFilter::FilterPiece(const float* source, float* destination, size_t 
   std::copy(line + n, line + n + keep, line);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class FastFirFilter {
  public:
@@ -39,4 +39,4 @@ class FastFirFilter {
   void* inverse_ = nullptr;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -10,7 +10,7 @@
 
 #include "dsp/fft_plan_lock.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 size_t FrameSizeFor(size_t requested) {
@@ -160,4 +160,4 @@ void SpectralFrameProcessor::MoveBins() {
   }
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class SpectralFrameProcessor {
  public:
@@ -71,4 +71,4 @@ class SpectralFrameProcessor {
   void* inverse_ = nullptr;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

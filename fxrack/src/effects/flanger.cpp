@@ -7,7 +7,7 @@
 #include "dsp/primitives.h"
 #include "effects/modulated_delay.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 Flanger::Flanger() : memory_(kMemoryFloats, 0.0f) {}
 
@@ -48,4 +48,4 @@ int32_t Flanger::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -7,7 +7,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Flanger : public ProcessingObject {
  public:
@@ -30,4 +30,4 @@ class Flanger : public ProcessingObject {
   int64_t counter_ = 0;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 size_t Hall::LineLength(size_t line) {
   return static_cast<size_t>(std::trunc(kLineMs[line] * 0.001 * 44100 - 2.5)) - 3;
@@ -78,4 +78,4 @@ int32_t Hall::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

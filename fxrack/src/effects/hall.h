@@ -13,7 +13,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Hall : public ProcessingObject {
  public:
@@ -52,4 +52,4 @@ class Hall : public ProcessingObject {
   std::array<ChannelState, 2> channels_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <numbers>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 enum class LfoShape : int32_t { kSine = 0, kSquare = 1, kTriangle = 2 };
 
@@ -37,4 +37,4 @@ inline double LfoPhase(int64_t counter, float rate) {
          44100.0;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

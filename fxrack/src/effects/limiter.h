@@ -4,7 +4,7 @@
 
 #include "effects/peak_dynamics.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Limiter : public PeakDynamics {
  public:
@@ -14,4 +14,4 @@ class Limiter : public PeakDynamics {
   float GainAbove(float peak, float threshold) const override { return threshold / peak; }
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t MasterVolume::Level(int32_t channel, int32_t age) const {
   if (channel < 0 || channel > 1 || age < 0 || age >= kHistory) return 0;
@@ -38,4 +38,4 @@ int32_t MasterVolume::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

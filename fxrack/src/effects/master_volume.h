@@ -8,7 +8,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class MasterVolume : public ProcessingObject {
  public:
@@ -18,8 +18,6 @@ class MasterVolume : public ProcessingObject {
     left_ = left;
     right_ = right;
   }
-  float LeftVolume() const { return left_; }
-  float RightVolume() const { return right_; }
   // Peak of `channel` (0 left, 1 right) `age` blocks ago (0 = newest) x 32768,
   // truncated and limited to the 32-bit range; 0 outside 0..1 / 0..49.
   int32_t Level(int32_t channel, int32_t age) const;
@@ -32,4 +30,4 @@ class MasterVolume : public ProcessingObject {
   std::array<std::array<float, kHistory>, 2> peaks_{};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

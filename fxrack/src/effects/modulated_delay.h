@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <numbers>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // 2 pi / 44100 as the sweep has always used it.
 inline constexpr double kSweepRadiansPerFrame = 0.00014247587;
@@ -32,4 +32,4 @@ inline int64_t SweepSpan(float depthMs) {
   return static_cast<int64_t>(std::trunc(static_cast<double>(depthMs) * 0.001 * 88200));
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 void PeakDynamics::PushPeak(float peak) {
   std::copy_backward(peaks_.begin(), peaks_.end() - 1, peaks_.end());
@@ -47,4 +47,4 @@ int32_t PeakDynamics::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -9,7 +9,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class PeakDynamics : public ProcessingObject {
  public:
@@ -33,4 +33,4 @@ class PeakDynamics : public ProcessingObject {
   std::array<float, kHistory> peaks_{};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

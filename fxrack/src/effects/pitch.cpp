@@ -2,7 +2,7 @@
 
 #include "dsp/primitives.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr size_t kFirstCall = 4096;
@@ -40,4 +40,4 @@ int32_t Pitch::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

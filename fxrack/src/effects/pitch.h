@@ -8,7 +8,7 @@
 #include "core/param.h"
 #include "effects/fft_frame_processor.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Pitch : public ProcessingObject {
  public:
@@ -31,4 +31,4 @@ class Pitch : public ProcessingObject {
   std::vector<float> rightSamples_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

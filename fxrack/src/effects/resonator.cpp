@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t Resonator::Process(int32_t frames, float* buffer) {
   if (!next()) return 0;
@@ -32,4 +32,4 @@ int32_t Resonator::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

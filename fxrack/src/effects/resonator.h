@@ -7,7 +7,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Resonator : public ProcessingObject {
  public:
@@ -29,4 +29,4 @@ class Resonator : public ProcessingObject {
   std::array<Ladder, 2> ladders_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -1,6 +1,6 @@
 #include "effects/stereo_delay.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t StereoDelay::Process(int32_t frames, float* buffer) {
   if (!next()) return 0;
@@ -9,4 +9,4 @@ int32_t StereoDelay::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -5,7 +5,7 @@
 #include "core/param.h"
 #include "effects/echo_ring.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class StereoDelay : public ProcessingObject {
  public:
@@ -31,4 +31,4 @@ class StereoDelay : public ProcessingObject {
   EchoRing ring_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

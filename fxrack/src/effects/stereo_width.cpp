@@ -1,6 +1,6 @@
 #include "effects/stereo_width.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t StereoWidth::Process(int32_t frames, float* buffer) {
   if (!next()) return 0;
@@ -15,4 +15,4 @@ int32_t StereoWidth::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -4,7 +4,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class StereoWidth : public ProcessingObject {
  public:
@@ -16,4 +16,4 @@ class StereoWidth : public ProcessingObject {
   FloatParam width_{1.0f};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

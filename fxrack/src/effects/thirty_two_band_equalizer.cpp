@@ -10,7 +10,7 @@
 #include "dsp/fft_plan_lock.h"
 #include "dsp/primitives.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr double kBinHz = 10.771861;  // 44117.54 Hz / 4096: the bins the response is drawn on
@@ -123,4 +123,4 @@ int32_t ThirtyTwoBandEqualizer::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

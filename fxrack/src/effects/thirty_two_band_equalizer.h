@@ -16,7 +16,7 @@
 #include "core/node.h"
 #include "effects/fast_fir_filter.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class ThirtyTwoBandEqualizer : public ProcessingObject {
  public:
@@ -53,4 +53,4 @@ class ThirtyTwoBandEqualizer : public ProcessingObject {
   std::vector<float> rightSamples_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -2,7 +2,7 @@
 
 #include "effects/lfo.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t Tremolo::Process(int32_t frames, float* buffer) {
   if (!next()) return 0;
@@ -18,4 +18,4 @@ int32_t Tremolo::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

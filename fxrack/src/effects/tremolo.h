@@ -5,7 +5,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Tremolo : public ProcessingObject {
  public:
@@ -23,4 +23,4 @@ class Tremolo : public ProcessingObject {
   int64_t counter_ = 0;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 void Varispeed::SetParam(int32_t percent) {
   percent_ = std::clamp(percent, kMinPercent, kMaxPercent);
@@ -38,4 +38,4 @@ int32_t Varispeed::Process(int32_t frames, float* buffer) {
   return PassOn(static_cast<int32_t>(m), out);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

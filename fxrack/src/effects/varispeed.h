@@ -8,7 +8,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Varispeed : public ProcessingObject {
  public:
@@ -25,4 +25,4 @@ class Varispeed : public ProcessingObject {
   std::vector<float> stretched_;  // output blocks longer than their input
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 void VolumePan::SetParam(float volume, float pan) {
   volume_ = volume;
@@ -23,4 +23,4 @@ int32_t VolumePan::Process(int32_t frames, float* buffer) {
   return PassOn(frames, buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

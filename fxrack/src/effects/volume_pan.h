@@ -4,7 +4,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class VolumePan : public ProcessingObject {
  public:
@@ -19,4 +19,4 @@ class VolumePan : public ProcessingObject {
   FloatParam pan_{0.0f};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -24,7 +24,7 @@
 #include "effects/volume_pan.h"
 #include "exports/handle.h"
 
-using namespace fxrack;
+using namespace velmora::fxrack;
 
 FXRACK_API int32_t Pitch_SetParam(FxrackHandle h, int32_t percent) {
   return With<Pitch>(h, [&](Pitch& pitch) { pitch.SetParam(percent); });
@@ -167,7 +167,7 @@ FXRACK_API int32_t C32BandEQ_Destroy(FxrackHandle h) { return DestroyObject(h); 
 
 FXRACK_API int32_t Spektrum_GetData(FxrackHandle h, float* destination, int32_t row) {
   return With<SpectrumAnalyser>(h, [&](SpectrumAnalyser& analyser) {
-    return analyser.CopyRow(row, destination) ? kOk : kInvalidArgument;
+    return analyser.CopyRow(row, destination) ? FXRACK_OK : FXRACK_INVALID_ARGUMENT;
   });
 }
 FXRACK_API int32_t Spektrum_Destroy(FxrackHandle h) { return DestroyObject(h); }

@@ -9,7 +9,7 @@
 #include "core/result.h"
 #include "fxrack.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // Handles are the objects' Node addresses.
 inline Node* NodeOf(FxrackHandle h) { return static_cast<Node*>(h); }
@@ -21,15 +21,15 @@ T* As(FxrackHandle h) {
   return h ? dynamic_cast<T*>(NodeOf(h)) : nullptr;
 }
 
-// Runs `action` on the object: kNullHandle when there is no object of kind T, else the
-// action's result (kOk for an action that returns nothing).
+// Runs `action` on the object: FXRACK_NULL_HANDLE when there is no object of kind T, else the
+// action's result (FXRACK_OK for an action that returns nothing).
 template <typename T, typename Action>
 int32_t With(FxrackHandle h, Action action) {
   T* object = As<T>(h);
-  if (!object) return kNullHandle;
+  if (!object) return FXRACK_NULL_HANDLE;
   if constexpr (std::is_void_v<decltype(action(*object))>) {
     action(*object);
-    return kOk;
+    return FXRACK_OK;
   } else {
     return static_cast<int32_t>(action(*object));
   }
@@ -46,4 +46,4 @@ int32_t Get(FxrackHandle h, Getter getter) {
 // that belong to another object (mixer inputs) are ignored.
 int32_t DestroyObject(FxrackHandle h);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -4,7 +4,7 @@
 #include "mixers/signal_splitter.h"
 #include "mixers/three_bus_mixer.h"
 
-using namespace fxrack;
+using namespace velmora::fxrack;
 
 namespace {
 
@@ -24,9 +24,9 @@ FXRACK_API FxrackHandle Mixer_AddItem(FxrackHandle h) {
 FXRACK_API int32_t Mixer_Connect(FxrackHandle h, FxrackHandle next) {
   return With<Mixer>(h, [&](Mixer& m) -> int32_t {
     ProcessingObject* receiver = nullptr;
-    if (!AsReceiver(next, m, &receiver)) return kInvalidArgument;
+    if (!AsReceiver(next, m, &receiver)) return FXRACK_INVALID_ARGUMENT;
     m.Connect(receiver);
-    return kOk;
+    return FXRACK_OK;
   });
 }
 FXRACK_API int32_t Mixer_SetParam(FxrackHandle h, int32_t index, float level, float pan) {
@@ -47,7 +47,7 @@ FXRACK_API FxrackHandle TripleMixer_AddItem(FxrackHandle h) {
 FXRACK_API int32_t TripleMixer_Connect(FxrackHandle h, int32_t bus, FxrackHandle next) {
   return With<ThreeBusMixer>(h, [&](ThreeBusMixer& m) -> int32_t {
     ProcessingObject* receiver = nullptr;
-    if (!AsReceiver(next, m, &receiver)) return kInvalidArgument;
+    if (!AsReceiver(next, m, &receiver)) return FXRACK_INVALID_ARGUMENT;
     return m.ConnectBus(bus, receiver);
   });
 }
@@ -76,8 +76,8 @@ FXRACK_API int32_t SignalSplitter_Connect(FxrackHandle h, FxrackHandle first,
     ProcessingObject* outputs[3] = {};
     if (!AsReceiver(first, s, &outputs[0]) || !AsReceiver(second, s, &outputs[1]) ||
         !AsReceiver(third, s, &outputs[2]))
-      return kInvalidArgument;
+      return FXRACK_INVALID_ARGUMENT;
     s.ConnectOutputs(outputs[0], outputs[1], outputs[2]);
-    return kOk;
+    return FXRACK_OK;
   });
 }

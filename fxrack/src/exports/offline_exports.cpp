@@ -5,12 +5,14 @@
 #include "offline/scan_wave.h"
 #include "offline/time_stretch.h"
 
-using namespace fxrack;
+using namespace velmora::fxrack;
+namespace fxrack = velmora::fxrack;
 
 FXRACK_API int32_t FileWriter_Init(FxrackHandle h, const char* fileName, int32_t sampleRate,
                                    int32_t channels, int32_t bits, int32_t endPosition) {
   return With<FileWriter>(h, [&](FileWriter& w) {
-    return fileName ? w.Init(fileName, sampleRate, channels, bits, endPosition) : 1;
+    return fileName ? w.Init(fileName, sampleRate, channels, bits, endPosition)
+                    : FXRACK_FILE_NOT_CREATED;
   });
 }
 FXRACK_API int32_t FileWriter_SetEndPos(FxrackHandle h, int32_t endPosition) {
@@ -24,7 +26,7 @@ FXRACK_API int32_t FileWriter_Destroy(FxrackHandle h) { return DestroyObject(h);
 FXRACK_API int32_t ReverseFile(const char* source, const char* destination,
                                FxrackProgress progress) {
   if (source && destination) fxrack::ReverseFile(source, destination, progress);
-  return 0;
+  return FXRACK_OK;
 }
 
 FXRACK_API int32_t ScanWave(const char* fileName, FxrackProgress progress, float* gain,
@@ -33,7 +35,7 @@ FXRACK_API int32_t ScanWave(const char* fileName, FxrackProgress progress, float
   if (gain) *gain = result.gain;
   if (leadingSilentFrames) *leadingSilentFrames = result.leadingSilence;
   if (endOfSound) *endOfSound = result.endOfSound;
-  return 0;
+  return FXRACK_OK;
 }
 
 FXRACK_API int32_t TimeStretchOffline(const char* source, const char* destination,
@@ -43,5 +45,5 @@ FXRACK_API int32_t TimeStretchOffline(const char* source, const char* destinatio
     fxrack::TimeStretch({source, destination, percent, resample != 0, pitchCorrection != 0},
                         progress);
   }
-  return 0;
+  return FXRACK_OK;
 }

@@ -7,7 +7,7 @@
 #include "offline/recorder.h"
 #include "velmora/audio.h"
 
-using fxrack::Recorder;
+using velmora::fxrack::Recorder;
 
 FXRACK_API int32_t WaveIn_GetNumDevs(void) { return velmora::audio::InputDeviceCount(); }
 

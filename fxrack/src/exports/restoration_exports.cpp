@@ -4,7 +4,7 @@
 #include "restoration/crackle_remover.h"
 #include "restoration/noise_reducer.h"
 
-using namespace fxrack;
+using namespace velmora::fxrack;
 
 FXRACK_API int32_t Declick_SetParam(FxrackHandle h, float threshold, int32_t automatic) {
   return With<ClickRemover>(h, [&](ClickRemover& f) { f.SetParams(threshold, automatic); });

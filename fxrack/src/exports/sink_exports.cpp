@@ -7,7 +7,7 @@
 #include "sinks/sound_card_sink.h"
 #include "velmora/audio.h"
 
-using namespace fxrack;
+using namespace velmora::fxrack;
 
 FXRACK_API int32_t WaveOut_Init(FxrackHandle h, int32_t deviceId, int32_t bufferBytes,
                                 int32_t bufferCount, int32_t sampleRate, int32_t channels,

@@ -6,7 +6,7 @@
 #include "sources/transposing_sampler.h"
 #include "sources/wave_drawing.h"
 
-using namespace fxrack;
+using namespace velmora::fxrack;
 
 FXRACK_API int32_t WaveFile_LoadFile(FxrackHandle h, const char* path) {
   return With<FileSource>(h, [&](FileSource& f) { return f.Load(path ? path : ""); });
@@ -43,9 +43,9 @@ FXRACK_API int32_t Track_ModifyItem(FxrackHandle h, int32_t index, FxrackHandle 
                                     int32_t start, int32_t end, int32_t offset) {
   return With<Track>(h, [&](Track& t) -> int32_t {
     SourceObject* entrySource = nullptr;
-    if (!AsSource(source, &entrySource)) return kInvalidArgument;
+    if (!AsSource(source, &entrySource)) return FXRACK_INVALID_ARGUMENT;
     // A track that would play itself, directly or through other sources: refused.
-    if (entrySource && ReadsFrom(entrySource, &t)) return kInvalidArgument;
+    if (entrySource && ReadsFrom(entrySource, &t)) return FXRACK_INVALID_ARGUMENT;
     return t.ModifyItem(index, entrySource, start, end, offset);
   });
 }
@@ -70,7 +70,7 @@ FXRACK_API int32_t MultiTrack_ModifyItem(FxrackHandle h, int32_t index, FxrackHa
     SourceObject* pairSource = nullptr;
     ProcessingObject* pairDestination = As<ProcessingObject>(destination);
     if (!AsSource(source, &pairSource) || (destination && !pairDestination))
-      return kInvalidArgument;
+      return FXRACK_INVALID_ARGUMENT;
     return m.ModifyItem(index, pairSource, pairDestination);
   });
 }
@@ -86,11 +86,11 @@ FXRACK_API int32_t Angelizer_SetParam(FxrackHandle h, FxrackHandle source, int32
                                       int32_t loopEnd, int32_t loop) {
   return With<TransposingSampler>(h, [&](TransposingSampler& a) -> int32_t {
     SourceObject* material = nullptr;
-    if (!AsSource(source, &material)) return kInvalidArgument;
+    if (!AsSource(source, &material)) return FXRACK_INVALID_ARGUMENT;
     // A sampler that would play itself, directly or through other sources: refused.
-    if (material && ReadsFrom(material, &a)) return kInvalidArgument;
+    if (material && ReadsFrom(material, &a)) return FXRACK_INVALID_ARGUMENT;
     a.SetParam(material, loopStart, loopEnd, loop);
-    return kOk;
+    return FXRACK_OK;
   });
 }
 FXRACK_API int32_t Angelizer_ModifyItem(FxrackHandle h, int32_t index, int32_t semitones,

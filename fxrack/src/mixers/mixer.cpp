@@ -5,14 +5,14 @@
 #include "core/feeding_thread.h"
 #include "core/result.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t Mixer::SetInput(int32_t index, float level, float pan) {
   MixerInput* target = input(index);
-  if (!target) return kInvalidArgument;
+  if (!target) return FXRACK_INVALID_ARGUMENT;
   target->sends[0].set(level);
   target->pan.set(pan);
-  return kOk;
+  return FXRACK_OK;
 }
 
 int32_t Mixer::PushBlock(std::vector<Bus>& buses, int32_t frames) {
@@ -25,4 +25,4 @@ int32_t Mixer::PushBlock(std::vector<Bus>& buses, int32_t frames) {
   return below->Process(frames, buses[0].sum.data());
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -4,7 +4,7 @@
 
 #include "mixers/mixer_core.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Mixer : public MixerCore {
  public:
@@ -13,7 +13,7 @@ class Mixer : public MixerCore {
   Mixer() : MixerCore(kMaxInputs, 1) {}
   ~Mixer() override { Clear(); }
 
-  // kInvalidArgument for an input that does not exist.
+  // FXRACK_INVALID_ARGUMENT for an input that does not exist.
   int32_t SetInput(int32_t index, float level, float pan);
 
  protected:
@@ -21,4 +21,4 @@ class Mixer : public MixerCore {
   int32_t PushBlock(std::vector<Bus>& buses, int32_t frames) override;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -7,7 +7,7 @@
 #include "core/globals.h"
 #include "core/sample_format.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 // The pan law: the far side is turned down, the near side keeps the level.
@@ -157,4 +157,4 @@ int32_t MixerCore::InputProcess(size_t index, int32_t frames, float* buffer) {
   return result;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

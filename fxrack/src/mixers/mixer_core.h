@@ -15,7 +15,7 @@
 #include "core/node.h"
 #include "core/param.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class MixerCore;
 
@@ -99,4 +99,4 @@ inline void MixerInput::ForEachOutput(const std::function<void(const Node*)>& vi
   visit(&mixer_);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -5,7 +5,7 @@
 #include "core/sample_format.h"
 #include "dsp/primitives.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 void SignalSplitter::ConnectOutputs(ProcessingObject* first, ProcessingObject* second,
                                     ProcessingObject* third) {
@@ -42,4 +42,4 @@ int32_t SignalSplitter::Process(int32_t frames, float* buffer) {
   return frames;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

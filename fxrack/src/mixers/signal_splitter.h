@@ -7,7 +7,7 @@
 
 #include "core/node.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class SignalSplitter : public ProcessingObject {
  public:
@@ -38,4 +38,4 @@ class SignalSplitter : public ProcessingObject {
   std::vector<float> secondCopy_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -6,23 +6,23 @@
 #include "core/sample_format.h"
 #include "dsp/primitives.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t ThreeBusMixer::ConnectBus(int32_t bus, ProcessingObject* output) {
-  if (bus < 0 || bus >= kBuses) return kInvalidArgument;
+  if (bus < 0 || bus >= kBuses) return FXRACK_INVALID_ARGUMENT;
   outputs_[static_cast<size_t>(bus)].store(output, std::memory_order_release);
-  return kOk;
+  return FXRACK_OK;
 }
 
 int32_t ThreeBusMixer::SetInput(int32_t index, float send0, float send1, float send2,
                                 float pan) {
   MixerInput* target = input(index);
-  if (!target) return kInvalidArgument;
+  if (!target) return FXRACK_INVALID_ARGUMENT;
   target->sends[0].set(send0);
   target->sends[1].set(send1);
   target->sends[2].set(send2);
   target->pan.set(pan);
-  return kOk;
+  return FXRACK_OK;
 }
 
 int32_t ThreeBusMixer::Level(int32_t index, int32_t age) {
@@ -60,4 +60,4 @@ int32_t ThreeBusMixer::PushBlock(std::vector<Bus>& buses, int32_t frames) {
   return result;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

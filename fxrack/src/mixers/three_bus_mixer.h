@@ -7,7 +7,7 @@
 
 #include "mixers/mixer_core.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class ThreeBusMixer : public MixerCore {
  public:
@@ -18,7 +18,7 @@ class ThreeBusMixer : public MixerCore {
 
   // Node's single output is bus 0.
   void Connect(ProcessingObject* output) override { ConnectBus(0, output); }
-  // kInvalidArgument for a bus outside 0..2.
+  // FXRACK_INVALID_ARGUMENT for a bus outside 0..2.
   int32_t ConnectBus(int32_t bus, ProcessingObject* output);
   void ForEachOutput(const std::function<void(const Node*)>& visit) const override {
     for (const auto& output : outputs_) {
@@ -38,4 +38,4 @@ class ThreeBusMixer : public MixerCore {
   std::array<std::atomic<ProcessingObject*>, kBuses> outputs_{};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

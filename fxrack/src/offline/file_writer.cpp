@@ -4,11 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "core/result.h"
 #include "core/sample_format.h"
 #include "fileio/replace.h"
 #include "fileio/write.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 // A RIFF chunk size field holds 32 bits; the data stops growing before it overflows.
@@ -32,7 +33,9 @@ FileWriter::~FileWriter() { Finish(); }
 int32_t FileWriter::Init(const std::string& path, int32_t rate, int32_t channels, int32_t bits,
                          int32_t endPosition) {
   Finish();
-  if (rate < 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16)) return 2;
+  if (rate < 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16)) {
+    return FXRACK_INVALID_ARGUMENT;
+  }
   format_ = PcmFormat{static_cast<uint32_t>(rate), static_cast<uint16_t>(channels),
                       static_cast<uint16_t>(bits)};
   position_ = 0;
@@ -40,13 +43,13 @@ int32_t FileWriter::Init(const std::string& path, int32_t rate, int32_t channels
   dataBytes_ = 0;
   failed_ = false;
   auto file = std::make_unique<fileio::ReplacementFile>();
-  if (!file->Open(path)) return 1;
+  if (!file->Open(path)) return FXRACK_FILE_NOT_CREATED;
   file_ = std::move(file);
   if (!WriteHeader()) {
     Abandon();
-    return 1;
+    return FXRACK_FILE_NOT_CREATED;
   }
-  return 0;
+  return FXRACK_OK;
 }
 
 bool FileWriter::WriteHeader() {
@@ -116,4 +119,4 @@ void FileWriter::Abandon() {
   file_.reset();
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

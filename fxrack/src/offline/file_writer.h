@@ -13,11 +13,11 @@
 #include "core/param.h"
 #include "core/pcm_convert.h"
 
-namespace fileio {
+namespace velmora::fileio {
 class ReplacementFile;
 }
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class FileWriter : public ProcessingObject {
  public:
@@ -28,8 +28,9 @@ class FileWriter : public ProcessingObject {
   FileWriter();
   ~FileWriter() override;  // finishes the file
 
-  // Starts a new file (finishing one still open). 0; 1 when the file cannot be created;
-  // 2 for a format other than 8/16 bits, 1/2 channels and a rate of 1 Hz or more.
+  // Starts a new file (finishing one still open). FXRACK_OK; FXRACK_FILE_NOT_CREATED;
+  // FXRACK_INVALID_ARGUMENT for a format other than 8/16 bits, 1/2 channels and a rate of
+  // 1 Hz or more.
   int32_t Init(const std::string& path, int32_t rate, int32_t channels, int32_t bits,
                int32_t endPosition);
   void SetEndPosition(int32_t frames) { end_ = frames; }
@@ -60,4 +61,4 @@ class FileWriter : public ProcessingObject {
   std::vector<float> scratch_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <numeric>
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr int64_t kInternalRate = 44100;
@@ -100,4 +100,4 @@ void PolyphaseResampler::Produce() {
   }
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 struct ResamplerDesign {
   int64_t up = 1;
@@ -32,10 +32,6 @@ class PolyphaseResampler {
   // Feeds T - 1 zeros so the last input samples come out.
   void Flush();
 
-  float Coefficient(int64_t phase, int32_t tap) const {
-    return coefficients_[static_cast<size_t>(phase * design_.taps + tap)];
-  }
-
  private:
   void Produce();
 
@@ -49,4 +45,4 @@ class PolyphaseResampler {
   std::vector<float> produced_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 using PercentCallback = int32_t (*)(int32_t percent);
 using StagePercentCallback = int32_t (*)(int32_t stage, int32_t percent);
@@ -13,4 +13,4 @@ inline int32_t Percent(int64_t done, int64_t total) {
   return total > 0 ? static_cast<int32_t>(static_cast<__int128>(done) * 100 / total) : 0;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -11,7 +11,7 @@
 #include "fileio/replace.h"
 #include "fileio/write.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 namespace audio = velmora::audio;
@@ -201,4 +201,4 @@ void Recorder::FinishFile() {
   file_.reset();
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

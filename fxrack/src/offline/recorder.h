@@ -14,11 +14,11 @@
 
 #include "velmora/audio.h"
 
-namespace fileio {
+namespace velmora::fileio {
 class ReplacementFile;
 }
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Recorder {
  public:
@@ -86,4 +86,4 @@ class Recorder {
   std::atomic<int32_t> error_{0};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -8,7 +8,7 @@
 #include "offline/file_writer.h"
 #include "offline/wave_reader.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr int64_t kBlockFrames = 32768;
@@ -56,4 +56,4 @@ bool ReverseFile(const std::string& source, const std::string& destination,
   return writer.Finish();
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -5,7 +5,7 @@
 
 #include "offline/progress.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // The source is read in blocks of 32768 frames from its end; after each block the
 // callback gets the percentage written, 100 at the end, and a non-zero answer cancels.
@@ -14,4 +14,4 @@ namespace fxrack {
 bool ReverseFile(const std::string& source, const std::string& destination,
                  PercentCallback progress);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

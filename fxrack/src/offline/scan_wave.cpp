@@ -7,7 +7,7 @@
 #include "core/sample_format.h"
 #include "offline/wave_reader.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr int64_t kBlockFrames = 32768;
@@ -64,4 +64,4 @@ ScanResult ScanWave(const std::string& path, PercentCallback progress) {
   return result;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -7,7 +7,7 @@
 
 #include "offline/progress.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 struct ScanResult {
   float gain = 0;              // 0.99 / peak; 0 when the peak exceeds 0.99 or on a cancel
@@ -20,4 +20,4 @@ struct ScanResult {
 // end over whole blocks for trailing silence. A file that cannot be read gives zeros.
 ScanResult ScanWave(const std::string& path, PercentCallback progress);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

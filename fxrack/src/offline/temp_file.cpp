@@ -10,7 +10,7 @@
 
 #include "fileio/write.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 bool TempFile::Create(const std::string& stem) {
   Remove();
@@ -53,4 +53,4 @@ size_t TempFile::ReadAt(int64_t at, float* values, size_t count) const {
              : 0;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -8,7 +8,7 @@
 
 #include "fileio/open.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class TempFile {
  public:
@@ -37,4 +37,4 @@ class TempFile {
   int64_t size_ = 0;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

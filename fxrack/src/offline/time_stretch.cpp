@@ -12,7 +12,7 @@
 #include "offline/temp_file.h"
 #include "offline/wave_reader.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr int64_t kBlock = 65536;
@@ -184,4 +184,4 @@ bool TimeStretch(const TimeStretchRequest& request, StagePercentCallback progres
   return writer.Finish();
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

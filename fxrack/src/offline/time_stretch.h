@@ -9,7 +9,7 @@
 
 #include "offline/progress.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 struct TimeStretchRequest {
   std::string source;
@@ -24,4 +24,4 @@ struct TimeStretchRequest {
 // destination appears only complete. True when the destination was written.
 bool TimeStretch(const TimeStretchRequest& request, StagePercentCallback progress);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -5,7 +5,7 @@
 #include "core/result.h"
 #include "core/sample_format.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 bool WaveReader::Open(const std::string& path) {
   // Read from the file block by block: an offline pass never needs it all in memory.
@@ -21,4 +21,4 @@ bool WaveReader::Read(int64_t position, int64_t frames, float* out) {
   return !source_.readFailed();
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -8,7 +8,7 @@
 
 #include "sources/file_source.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class WaveReader {
  public:
@@ -24,4 +24,4 @@ class WaveReader {
   FileSource source_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -7,7 +7,7 @@
 #include "core/sample_format.h"
 #include "dsp/primitives.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 BlockPipeline::BlockPipeline(int32_t windowFrames)
     : window_(windowFrames),
@@ -104,4 +104,4 @@ int32_t BlockPipeline::Process(int32_t frames, float* buffer) {
   return PassOn(static_cast<int32_t>(out), buffer);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -14,7 +14,7 @@
 
 #include "core/node.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class BlockPipeline : public ProcessingObject {
  public:
@@ -54,4 +54,4 @@ class BlockPipeline : public ProcessingObject {
   int32_t asked_ = 0;       // what this filter's last Request asked for
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr int32_t kW = ClickRemover::kWindowFrames;
@@ -216,4 +216,4 @@ void ClickRemover::RepairClicks() {
   }
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

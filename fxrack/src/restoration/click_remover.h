@@ -14,7 +14,7 @@
 #include "core/param.h"
 #include "restoration/block_pipeline.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // Marks clicks in a detection signal: a run of values above `threshold` that is 2 to 99
 // values long becomes click marks (32000) when its integer mean is at least 1001, else
@@ -60,4 +60,4 @@ class ClickRemover : public BlockPipeline {
   int32_t marksInLastWindow_ = 0;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -8,7 +8,7 @@
 
 #include "resource_table.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 struct ModeSetting {
@@ -153,4 +153,4 @@ double CrackleRemover::TargetStrength(double energyPerProfile) const {
   return f + 0.0004 / (f + 0.02);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -12,7 +12,7 @@
 #include "core/param.h"
 #include "restoration/frequency_gate.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class CrackleRemover : public SpectralGate {
  public:
@@ -63,4 +63,4 @@ class CrackleRemover : public SpectralGate {
   std::vector<double> learnt_;  // the powers of the window being learnt
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

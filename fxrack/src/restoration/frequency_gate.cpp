@@ -6,7 +6,7 @@
 
 #include "dsp/fft_plan_lock.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 ComplexTransform::ComplexTransform(int32_t points) : points_(points) {
   std::lock_guard lock(dsp::FftPlanMutex());
@@ -162,4 +162,4 @@ void SpectralGate::TreatWindow(float* window) {
   }
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

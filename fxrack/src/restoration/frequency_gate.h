@@ -20,7 +20,7 @@
 #include "core/param.h"
 #include "restoration/block_pipeline.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // A W-point complex transform in place, scaled by 1/sqrt(W) both ways.
 class ComplexTransform {
@@ -106,4 +106,4 @@ class SpectralGate : public BlockPipeline {
   std::atomic<bool> preparationPending_{false};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -1,6 +1,6 @@
 #include "restoration/noise_reducer.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 NoiseReducer::NoiseReducer() : SpectralGate(5.0f, false) {
   SchedulePreparation({BuildProfile(slope_)});
@@ -36,4 +36,4 @@ double NoiseReducer::TargetStrength(double energyPerProfile) const {
   return f + 0.09 / (f + 0.3);
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

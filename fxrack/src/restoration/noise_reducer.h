@@ -7,7 +7,7 @@
 #include "core/param.h"
 #include "restoration/frequency_gate.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class NoiseReducer : public SpectralGate {
  public:
@@ -28,4 +28,4 @@ class NoiseReducer : public SpectralGate {
   IntParam slope_{0};
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

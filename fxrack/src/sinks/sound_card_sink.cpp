@@ -10,7 +10,7 @@
 #include "core/result.h"
 #include "core/sample_format.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using namespace std::chrono_literals;
@@ -38,10 +38,10 @@ int32_t SoundCardSink::Init(int32_t device, int32_t bufferBytes, int32_t bufferC
   std::lock_guard control(controlMutex_);
   Close();
   if (rate <= 0 || channels < 1 || channels > 2 || (bits != 8 && bits != 16))
-    return kDeviceFailed;
+    return FXRACK_DEVICE_FAILED;
   const PcmFormat format{static_cast<uint32_t>(rate), static_cast<uint16_t>(channels),
                          static_cast<uint16_t>(bits)};
-  if (bufferBytes < static_cast<int32_t>(format.BlockAlign())) return kInvalidArgument;
+  if (bufferBytes < static_cast<int32_t>(format.BlockAlign())) return FXRACK_INVALID_ARGUMENT;
   const uint32_t slotBytes =
       static_cast<uint32_t>(bufferBytes) / format.BlockAlign() * format.BlockAlign();
   const int32_t slots = std::clamp(bufferCount, kMinBuffers, kMaxBuffers);
@@ -51,7 +51,7 @@ int32_t SoundCardSink::Init(int32_t device, int32_t bufferBytes, int32_t bufferC
       device < 0 ? audio::kDefaultDevice : device,
       audio::PcmFormat{format.rate, format.channels, format.bits},
       [this](audio::Buffer* b) { OnBufferDone(b); }, &openResult);
-  if (!stream) return kDeviceFailed;
+  if (!stream) return FXRACK_DEVICE_FAILED;
 
   std::vector<std::unique_ptr<Slot>> ring;
   try {
@@ -66,7 +66,7 @@ int32_t SoundCardSink::Init(int32_t device, int32_t bufferBytes, int32_t bufferC
     }
     scratch_.reserve(FloatsFor(static_cast<int64_t>(slotBytes / format.BlockAlign())));
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;  // the stream closes as it goes out of scope
+    return FXRACK_OUT_OF_MEMORY;  // the stream closes as it goes out of scope
   }
 
   // Written under the lock (the callback reads them); queued after it is released.
@@ -95,11 +95,11 @@ int32_t SoundCardSink::Init(int32_t device, int32_t bufferBytes, int32_t bufferC
   while (!firstBufferDone_.load(std::memory_order_acquire)) {
     if (std::chrono::steady_clock::now() > deadline) {
       Close();
-      return kDeviceFailed;
+      return FXRACK_DEVICE_FAILED;
     }
     std::this_thread::sleep_for(1ms);
   }
-  return kOk;
+  return FXRACK_OK;
 }
 
 void SoundCardSink::Close() {
@@ -214,4 +214,4 @@ uint32_t SoundCardSink::bufferBytes() const {
   return slotBytes_;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -16,7 +16,7 @@
 #include "core/pcm_convert.h"
 #include "velmora/audio.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class SoundCardSink : public ProcessingObject {
  public:
@@ -30,7 +30,8 @@ class SoundCardSink : public ProcessingObject {
   // Opens the device (-1: the default device) for PCM of the given rate, channels and
   // bits, with `bufferCount` (raised to 6, limited to 100) buffers of `bufferBytes`
   // (rounded down to whole frames), and returns once the first buffer has sounded.
-  // kOk, kOutOfMemory, kDeviceFailed, or kInvalidArgument for a buffer smaller than a frame.
+  // FXRACK_OK, FXRACK_OUT_OF_MEMORY, FXRACK_DEVICE_FAILED, or FXRACK_INVALID_ARGUMENT for a
+  // buffer smaller than a frame.
   int32_t Init(int32_t device, int32_t bufferBytes, int32_t bufferCount, int32_t rate,
                int32_t channels, int32_t bits);
   void Pause();
@@ -78,4 +79,4 @@ class SoundCardSink : public ProcessingObject {
 // A device position (frames at `rate`) in internal frames, truncated to 32 bits.
 int32_t ToInternalPosition(uint64_t deviceFrames, uint32_t rate);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

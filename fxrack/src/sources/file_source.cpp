@@ -12,7 +12,7 @@
 #include "fileio/riff.h"
 #include "fileio/write.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr uint16_t kFormatPcm = 1;
@@ -51,13 +51,13 @@ int32_t FileSource::Load(const std::string& path) {
   std::lock_guard lock(mutex_);
   CloseLocked();
   fileio::UniqueFd file = fileio::OpenRegularFd(path);
-  if (!file) return kCannotOpen;
+  if (!file) return FXRACK_LOAD_CANNOT_OPEN;
   const long long fileSize = fileio::FileSize(file.get());
 
   fileio::RiffWalker walker = fileio::RiffWalker::OverFile(file.get());
   std::array<char, 4> form{};
   if (!walker.ReadRiffHeader(&form, nullptr) || std::memcmp(form.data(), "WAVE", 4) != 0)
-    return kNotUsableWave;
+    return FXRACK_LOAD_NOT_USABLE_WAVE;
   bool haveFormat = false, haveData = false;
   Layout layout;
   fileio::RiffChunk chunk;
@@ -67,7 +67,7 @@ int32_t FileSource::Load(const std::string& path) {
       if (!fileio::ReadAllAt(file.get(), body.data(), body.size(),
                              static_cast<long long>(chunk.bodyOffset)) ||
           !ParseFormat(body, &layout.format))
-        return kNotUsableWave;
+        return FXRACK_LOAD_NOT_USABLE_WAVE;
       haveFormat = true;
     } else if (chunk.Is("data") && haveFormat) {
       // A size that runs beyond the file (a cut-off recording) ends where the file ends.
@@ -81,7 +81,7 @@ int32_t FileSource::Load(const std::string& path) {
       haveData = true;
     }
   }
-  if (!haveData) return kNotUsableWave;
+  if (!haveData) return FXRACK_LOAD_NOT_USABLE_WAVE;
 
   const uint64_t fileFrames = layout.dataBytes / layout.format.BlockAlign();
   const int64_t internalFrames = static_cast<int64_t>(
@@ -91,12 +91,12 @@ int32_t FileSource::Load(const std::string& path) {
       std::vector<uint8_t> raw(layout.dataBytes);
       if (!fileio::ReadAllAt(file.get(), raw.data(), raw.size(),
                              static_cast<long long>(layout.dataOffset)))
-        return kNotUsableWave;
+        return FXRACK_LOAD_NOT_USABLE_WAVE;
       std::vector<float> cache(FloatsFor(internalFrames));
       PcmToInternal(raw.data(), fileFrames, layout.format, cache.data(), scratch_);
       cache_ = std::move(cache);
     } catch (const std::bad_alloc&) {
-      return kLoadNoMemory;
+      return FXRACK_LOAD_NO_MEMORY;
     }
   } else {
     file_ = std::move(file);
@@ -108,7 +108,7 @@ int32_t FileSource::Load(const std::string& path) {
   loop_ = false;
   position_ = 0;
   loaded_ = true;
-  return kLoaded;
+  return FXRACK_LOADED;
 }
 
 void FileSource::CloseFile() {
@@ -160,9 +160,9 @@ void FileSource::SetPos(int32_t position) {
 
 int32_t FileSource::PrepareToPlay() {
   std::lock_guard lock(mutex_);
-  if (!loaded_) return kNothingToDo;
+  if (!loaded_) return FXRACK_NOTHING_TO_DO;
   position_ = start_;
-  return kOk;
+  return FXRACK_OK;
 }
 
 int32_t FileSource::Read(int32_t frames, float* buffer) {
@@ -253,4 +253,4 @@ SourceObject::Step FileSource::FeedStep() {
   return Step::kFed;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -11,15 +11,15 @@
 #include "core/source_object.h"
 #include "fileio/open.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class FileSource : public SourceObject {
  public:
   ~FileSource() override { StopThread(); }
 
-  // Closes what was open and reads the file's header: kLoaded, kCannotOpen,
-  // kNotUsableWave (not RIFF WAVE, no format or data chunk, not 8/16-bit PCM with one or
-  // two channels at 1000 Hz or more) or kLoadNoMemory. On failure the source holds nothing.
+  // Closes what was open and reads the file's header: FXRACK_LOADED, FXRACK_LOAD_CANNOT_OPEN,
+  // FXRACK_LOAD_NOT_USABLE_WAVE (not RIFF WAVE, no format or data chunk, not 8/16-bit PCM with one or
+  // two channels at 1000 Hz or more) or FXRACK_LOAD_NO_MEMORY. On failure the source holds nothing.
   int32_t Load(const std::string& path);
   void CloseFile();
   // Plays internal frames start .. end (end 0: to the end of the data), looping or not.
@@ -73,4 +73,4 @@ class FileSource : public SourceObject {
   std::vector<float> block_;  // the feeding thread's buffer, kept while the size holds
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -6,7 +6,7 @@
 
 #include "core/sample_format.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // Reads `frames` frames from `position` through `readSpan(from, count, out)`. With the
 // loop on and its end inside the block: up to the loop end, then the rest again from the
@@ -27,4 +27,4 @@ int64_t ReadLooped(int64_t position, int32_t frames, bool loop, int64_t loopStar
   return loopStart + rest;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

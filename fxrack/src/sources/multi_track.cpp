@@ -5,14 +5,14 @@
 #include "dsp/primitives.h"
 #include "sources/track.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t MultiTrack::ModifyItem(int32_t index, SourceObject* source,
                                ProcessingObject* destination) {
-  if (index < 0 || index >= kPairs) return kInvalidArgument;
+  if (index < 0 || index >= kPairs) return FXRACK_INVALID_ARGUMENT;
   std::lock_guard lock(mutex_);
   pairs_[static_cast<size_t>(index)] = Pair{source, destination};
-  return kOk;
+  return FXRACK_OK;
 }
 
 void MultiTrack::Clear() {
@@ -32,7 +32,7 @@ int32_t MultiTrack::PrepareToPlay() {
   for (const Pair& pair : pairs_) {
     if (auto* track = dynamic_cast<Track*>(pair.source)) track->RestartPlacement();
   }
-  return kOk;
+  return FXRACK_OK;
 }
 
 SourceObject::Step MultiTrack::FeedStep() {
@@ -56,4 +56,4 @@ SourceObject::Step MultiTrack::FeedStep() {
   return Step::kFed;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

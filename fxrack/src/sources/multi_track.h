@@ -11,7 +11,7 @@
 
 #include "core/source_object.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class MultiTrack : public SourceObject {
  public:
@@ -19,7 +19,7 @@ class MultiTrack : public SourceObject {
 
   ~MultiTrack() override { StopThread(); }
 
-  // kInvalidArgument for an index outside 0..99.
+  // FXRACK_INVALID_ARGUMENT for an index outside 0..99.
   int32_t ModifyItem(int32_t index, SourceObject* source, ProcessingObject* destination);
   void SetPriority(int32_t priority) { priority_.store(priority, std::memory_order_relaxed); }
   void Clear();
@@ -47,4 +47,4 @@ class MultiTrack : public SourceObject {
   std::vector<float> block_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

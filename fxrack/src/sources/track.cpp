@@ -8,21 +8,21 @@
 #include "dsp/primitives.h"
 #include "sources/looped_read.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t Track::ModifyItem(int32_t index, SourceObject* source, int32_t start, int32_t end,
                           int32_t offset) {
-  if (index < 0) return kInvalidArgument;
+  if (index < 0) return FXRACK_INVALID_ARGUMENT;
   std::lock_guard lock(mutex_);
   try {
     const size_t needed = static_cast<size_t>(index) + 1;
     if (needed > entries_.size()) entries_.resize(needed);
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return FXRACK_OUT_OF_MEMORY;
   }
   entries_[static_cast<size_t>(index)] = Entry{source, start, end, offset};
   lastEntry_ = std::max<int64_t>(lastEntry_, index);
-  return kOk;
+  return FXRACK_OK;
 }
 
 void Track::ForEachSource(const std::function<void(const Node*)>& visit) const {
@@ -77,11 +77,11 @@ void Track::SetPos(int32_t position) {
 
 int32_t Track::PrepareToPlay() {
   std::lock_guard lock(mutex_);
-  if (loopStart_ == loopEnd_) return kNothingToDo;
+  if (loopStart_ == loopEnd_) return FXRACK_NOTHING_TO_DO;
   position_ = loopStart_;
   seekPending_ = true;
   currentEntry_ = 0;
-  return kOk;
+  return FXRACK_OK;
 }
 
 void Track::ReadSpan(int64_t from, int64_t count, float* out) {
@@ -131,4 +131,4 @@ SourceObject::Step Track::FeedStep() {
   return Step::kFed;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -10,14 +10,14 @@
 
 #include "core/source_object.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class Track : public SourceObject {
  public:
   ~Track() override { StopThread(); }
 
   // Sets entry `index` (the track grows to hold it): `source` plays time-line frames
-  // start .. end from its frame `offset` on. kInvalidArgument for a negative index.
+  // start .. end from its frame `offset` on. FXRACK_INVALID_ARGUMENT for a negative index.
   int32_t ModifyItem(int32_t index, SourceObject* source, int32_t start, int32_t end,
                      int32_t offset);
   // loopEnd changes only when it is nonzero.
@@ -65,4 +65,4 @@ class Track : public SourceObject {
   std::vector<float> block_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

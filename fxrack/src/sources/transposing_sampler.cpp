@@ -8,7 +8,7 @@
 #include "dsp/primitives.h"
 #include "sources/looped_read.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr double kSemitone = 1.0594631433486938;  // the twelfth root of 2
@@ -31,11 +31,11 @@ void TransposingSampler::SetParam(SourceObject* source, int32_t loopStart, int32
 
 int32_t TransposingSampler::ModifyItem(int32_t index, int32_t semitones, int32_t start,
                                        int32_t end) {
-  if (index < 0 || index >= kItems) return kInvalidArgument;
+  if (index < 0 || index >= kItems) return FXRACK_INVALID_ARGUMENT;
   std::lock_guard lock(mutex_);
   items_[static_cast<size_t>(index)] = Item{start, end, semitones};
   highestItem_ = std::max(highestItem_, index);
-  return kOk;
+  return FXRACK_OK;
 }
 
 void TransposingSampler::Clear() {
@@ -51,9 +51,9 @@ void TransposingSampler::SetPos(int32_t position) {
 
 int32_t TransposingSampler::PrepareToPlay() {
   std::lock_guard lock(mutex_);
-  if (loopStart_ == loopEnd_) return kNothingToDo;
+  if (loopStart_ == loopEnd_) return FXRACK_NOTHING_TO_DO;
   position_ = loopStart_;
-  return kOk;
+  return FXRACK_OK;
 }
 
 void TransposingSampler::PlayItem(const Item& item, int64_t into, int64_t k, float* out) {
@@ -111,4 +111,4 @@ SourceObject::Step TransposingSampler::FeedStep() {
   return Step::kFed;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

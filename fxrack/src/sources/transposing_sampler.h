@@ -9,7 +9,7 @@
 
 #include "core/source_object.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 class TransposingSampler : public SourceObject {
  public:
@@ -19,7 +19,7 @@ class TransposingSampler : public SourceObject {
 
   // loopEnd changes only when it is nonzero.
   void SetParam(SourceObject* source, int32_t loopStart, int32_t loopEnd, int32_t loop);
-  // kInvalidArgument for an index outside 0..15.
+  // FXRACK_INVALID_ARGUMENT for an index outside 0..15.
   int32_t ModifyItem(int32_t index, int32_t semitones, int32_t start, int32_t end);
   void Clear();
 
@@ -66,4 +66,4 @@ class TransposingSampler : public SourceObject {
   std::vector<float> block_;
 };
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

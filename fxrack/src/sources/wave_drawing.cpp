@@ -7,7 +7,7 @@
 #include "core/result.h"
 #include "sources/file_source.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr int64_t kPointsPerPixel = 4;
@@ -31,12 +31,12 @@ float PointValue(const uint8_t* frame, const PcmFormat& format) {
 
 int32_t DrawWaveFile(const char* path, const FxrackCanvas* canvas, int32_t width,
                      int32_t height) {
-  if (!canvas || !canvas->polyline) return kNullHandle;
+  if (!canvas || !canvas->polyline) return FXRACK_NULL_HANDLE;
   FileSource file;
   file.SetCacheAllowed(false);
   const int32_t loaded = file.Load(path ? path : "");
-  if (loaded != kLoaded) return loaded;
-  if (width <= 0) return kOk;
+  if (loaded != FXRACK_LOADED) return loaded;
+  if (width <= 0) return FXRACK_OK;
   const FileSource::Layout layout = file.layout();
   const uint32_t blockAlign = layout.format.BlockAlign();
   const int64_t points = int64_t{width} * kPointsPerPixel;
@@ -71,7 +71,7 @@ int32_t DrawWaveFile(const char* path, const FxrackCanvas* canvas, int32_t width
   }
   if (run.size() > 1)
     canvas->polyline(canvas->user, run.data(), static_cast<int32_t>(run.size()));
-  return kOk;
+  return FXRACK_OK;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -5,11 +5,11 @@
 
 #include "fxrack.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 // Loads the file (never cached) and draws width x 4 points evenly spaced through its
-// data: 0, a load error, or kNullHandle without a canvas.
+// data: 0, a load error, or FXRACK_NULL_HANDLE without a canvas.
 int32_t DrawWaveFile(const char* path, const FxrackCanvas* canvas, int32_t width,
                      int32_t height);
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -10,7 +10,7 @@
 #include "core/node.h"
 #include "core/sample_format.h"
 
-namespace fxrack::testing {
+namespace velmora::fxrack::testing {
 
 class BlockRecorder : public ProcessingObject {
  public:
@@ -55,4 +55,4 @@ bool EventuallyTrue(Predicate predicate) {
   return true;
 }
 
-}  // namespace fxrack::testing
+}  // namespace velmora::fxrack::testing

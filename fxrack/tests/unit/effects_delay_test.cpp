@@ -16,7 +16,7 @@
 #include "effects_support.h"
 #include "fxrack.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using testing::Noise;
@@ -291,4 +291,4 @@ TEST(DelayEffects, ExtremeSettingsStayDefined) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -16,7 +16,7 @@
 #include "effects_support.h"
 #include "fxrack.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using testing::AmplitudeAt;
@@ -290,4 +290,4 @@ TEST(AutoWahEffect, EveryAutoWahSharesOneFilter) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

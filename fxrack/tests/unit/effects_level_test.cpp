@@ -20,7 +20,7 @@
 #include "effects_support.h"
 #include "fxrack.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using testing::CaptureSink;
@@ -300,4 +300,4 @@ TEST(SimpleEffects, SettersRefuseNullAndOtherKinds) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -13,7 +13,7 @@
 #include "effects_support.h"
 #include "fxrack.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using testing::AmplitudeAt;
@@ -212,4 +212,4 @@ TEST(PitchEffect, ExtremePercentagesStayDefined) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

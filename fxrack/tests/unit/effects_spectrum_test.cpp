@@ -14,7 +14,7 @@
 #include "effects_support.h"
 #include "fxrack.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using testing::AmplitudeAt;
@@ -229,4 +229,4 @@ TEST(SpectrumAnalyserEffect, KeepsFiftyRowsNewestFirst) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -14,7 +14,7 @@
 
 #include "core/node.h"
 
-namespace fxrack::testing {
+namespace velmora::fxrack::testing {
 
 // The end of a chain under test: asks for `wanted` frames and keeps every frame pushed.
 class CaptureSink : public ProcessingObject {
@@ -122,4 +122,4 @@ inline void ExpectFrames(const std::vector<float>& input, const std::vector<floa
   }
 }
 
-}  // namespace fxrack::testing
+}  // namespace velmora::fxrack::testing

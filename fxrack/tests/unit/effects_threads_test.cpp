@@ -16,7 +16,7 @@
 #include "effects_support.h"
 #include "fxrack.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using testing::Noise;
@@ -98,4 +98,4 @@ TEST(EffectThreads, SettersAndMetersWhileAThreadProcesses) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -14,7 +14,7 @@
 #include "testsupport/tempdir.h"
 #include "testsupport/wav.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using testing::BlockRecorder;
@@ -78,25 +78,25 @@ TEST_F(FileSourceTest, LoadRefusesWhatItCannotPlay) {
     int32_t result;
   };
   const std::vector<Case> cases = {
-      {Path("missing.wav"), kCannotOpen},
-      {Path("folder.wav"), kCannotOpen},
-      {Path("pipe.wav"), kCannotOpen},
-      {"", kCannotOpen},
-      {Path("garbage.wav"), kNotUsableWave},
-      {Path("avi.wav"), kNotUsableWave},
-      {Path("nodata.wav"), kNotUsableWave},
-      {write("adpcm.wav", adpcm, pcm), kNotUsableWave},
-      {write("24bit.wav", bits24, Bytes(600, 0)), kNotUsableWave},
-      {write("3ch.wav", threeChannels, Bytes(600, 0)), kNotUsableWave},
-      {write("short-fmt.wav", shortFormat, pcm), kNotUsableWave},
+      {Path("missing.wav"), FXRACK_LOAD_CANNOT_OPEN},
+      {Path("folder.wav"), FXRACK_LOAD_CANNOT_OPEN},
+      {Path("pipe.wav"), FXRACK_LOAD_CANNOT_OPEN},
+      {"", FXRACK_LOAD_CANNOT_OPEN},
+      {Path("garbage.wav"), FXRACK_LOAD_NOT_USABLE_WAVE},
+      {Path("avi.wav"), FXRACK_LOAD_NOT_USABLE_WAVE},
+      {Path("nodata.wav"), FXRACK_LOAD_NOT_USABLE_WAVE},
+      {write("adpcm.wav", adpcm, pcm), FXRACK_LOAD_NOT_USABLE_WAVE},
+      {write("24bit.wav", bits24, Bytes(600, 0)), FXRACK_LOAD_NOT_USABLE_WAVE},
+      {write("3ch.wav", threeChannels, Bytes(600, 0)), FXRACK_LOAD_NOT_USABLE_WAVE},
+      {write("short-fmt.wav", shortFormat, pcm), FXRACK_LOAD_NOT_USABLE_WAVE},
   };
   for (const Case& c : cases) {
     FileSource source;
     testsupport::WritePcm16Wav(Path("good.wav"), 44100, 2, IndexFrames(100));
-    ASSERT_EQ(source.Load(Path("good.wav")), kLoaded);
+    ASSERT_EQ(source.Load(Path("good.wav")), FXRACK_LOADED);
     EXPECT_EQ(source.Load(c.path), c.result) << c.path;
     EXPECT_EQ(source.DataFrames(), 0) << c.path << ": a failed load leaves nothing";
-    EXPECT_EQ(source.Play(), kNothingToDo) << c.path;
+    EXPECT_EQ(source.Play(), FXRACK_NOTHING_TO_DO) << c.path;
   }
 }
 
@@ -113,7 +113,7 @@ TEST_F(FileSourceTest, ExtensiblePcmAndOddChunksLoad) {
   spec.chunksBeforeData.push_back({"LIST", Bytes(7, 'a'), std::nullopt});
   testsupport::WriteWav(Path("ext.wav"), spec, testsupport::ToBytes(IndexFrames(500)));
   FileSource source;
-  ASSERT_EQ(source.Load(Path("ext.wav")), kLoaded);
+  ASSERT_EQ(source.Load(Path("ext.wav")), FXRACK_LOADED);
   EXPECT_EQ(source.DataFrames(), 500);
   std::vector<float> block(2 * 10);
   source.SetPos(100);
@@ -127,10 +127,10 @@ TEST_F(FileSourceTest, ADataSizeBeyondTheFileEndsWithTheFile) {
   spec.dataDeclaredSize = 1000000;
   testsupport::WriteWav(Path("cut.wav"), spec, testsupport::ToBytes(IndexFrames(300)));
   FileSource source;
-  ASSERT_EQ(source.Load(Path("cut.wav")), kLoaded);
+  ASSERT_EQ(source.Load(Path("cut.wav")), FXRACK_LOADED);
   EXPECT_EQ(source.DataFrames(), 300);
   std::vector<float> block(2 * 400);
-  ASSERT_EQ(source.Play(), kOk);
+  ASSERT_EQ(source.Play(), FXRACK_OK);
   source.Stop();
   EXPECT_EQ(source.Read(400, block.data()), 300);
   EXPECT_EQ(source.Read(400, block.data()), 0);
@@ -139,7 +139,7 @@ TEST_F(FileSourceTest, ADataSizeBeyondTheFileEndsWithTheFile) {
 TEST_F(FileSourceTest, DataSizeCountsInternalFrames) {
   testsupport::WritePcm8Wav(Path("mono8.wav"), 22050, 1, std::vector<uint8_t>(1000, 128));
   FileSource source;
-  ASSERT_EQ(source.Load(Path("mono8.wav")), kLoaded);
+  ASSERT_EQ(source.Load(Path("mono8.wav")), FXRACK_LOADED);
   EXPECT_EQ(source.DataFrames(), 2000);
   source.CloseFile();
   EXPECT_EQ(source.DataFrames(), 0);
@@ -150,7 +150,7 @@ class FileSourceReading : public FileSourceTest, public ::testing::WithParamInte
  protected:
   void Load(FileSource& source, const std::string& path) {
     if (GetParam()) SetCacheLimitFrames(1 << 30);
-    ASSERT_EQ(source.Load(path), kLoaded);
+    ASSERT_EQ(source.Load(path), FXRACK_LOADED);
     ASSERT_EQ(source.cached(), GetParam());
   }
 };
@@ -160,8 +160,8 @@ TEST_P(FileSourceReading, ALoopedRangeDeliversPassAfterPass) {
   FileSource source;
   Load(source, Path("index.wav"));
   source.SetRange(1000, 2000, 1);
-  ASSERT_EQ(source.Play(), kOk);
-  ASSERT_EQ(source.Stop(), kOk);
+  ASSERT_EQ(source.Play(), FXRACK_OK);
+  ASSERT_EQ(source.Stop(), FXRACK_OK);
   source.SetPos(0);
   std::vector<float> block(2 * 3000);
   ASSERT_EQ(source.Read(3000, block.data()), 3000);
@@ -220,48 +220,48 @@ TEST_F(FileSourceTest, CachingFollowsTheLimitAndTheFlag) {
   testsupport::WritePcm16Wav(Path("short.wav"), 44100, 2, IndexFrames(1000));
   FileSource source;
   SetCacheLimitFrames(1000);
-  ASSERT_EQ(source.Load(Path("short.wav")), kLoaded);
+  ASSERT_EQ(source.Load(Path("short.wav")), FXRACK_LOADED);
   EXPECT_FALSE(source.cached()) << "not shorter than the limit";
   SetCacheLimitFrames(1001);
-  ASSERT_EQ(source.Load(Path("short.wav")), kLoaded);
+  ASSERT_EQ(source.Load(Path("short.wav")), FXRACK_LOADED);
   EXPECT_TRUE(source.cached());
   source.SetCacheAllowed(false);
-  ASSERT_EQ(source.Load(Path("short.wav")), kLoaded);
+  ASSERT_EQ(source.Load(Path("short.wav")), FXRACK_LOADED);
   EXPECT_FALSE(source.cached()) << "caching not allowed";
 }
 
 TEST_F(FileSourceTest, TheFeedingThreadPushesTheWholeFileThenFinishes) {
   testsupport::WritePcm16Wav(Path("index.wav"), 44100, 2, IndexFrames(10000));
   FileSource source;
-  ASSERT_EQ(source.Load(Path("index.wav")), kLoaded);
+  ASSERT_EQ(source.Load(Path("index.wav")), FXRACK_LOADED);
   BlockRecorder sink(4096);
   source.Connect(&sink);
-  ASSERT_EQ(source.Play(), kOk);
+  ASSERT_EQ(source.Play(), FXRACK_OK);
   ASSERT_TRUE(EventuallyTrue([&] { return source.GetState() == SourceObject::kStoppedOrEnded; }));
   EXPECT_EQ(sink.blocks(), (std::vector<int32_t>{4096, 4096, 1808}));
   const std::vector<float> got = sink.samples();
   ASSERT_EQ(got.size(), 2u * 10000);
   for (size_t j = 0; j < 10000; ++j) ASSERT_EQ(FrameIndex(got, j), static_cast<int>(j));
-  EXPECT_EQ(source.Stop(), kOk);
-  EXPECT_EQ(source.Stop(), kNotPlaying);
+  EXPECT_EQ(source.Stop(), FXRACK_OK);
+  EXPECT_EQ(source.Stop(), FXRACK_NOT_PLAYING);
 }
 
 TEST_F(FileSourceTest, LoadingWhilePlayingIsSerialisedWithReading) {
   testsupport::WritePcm16Wav(Path("a.wav"), 44100, 2, IndexFrames(2000));
   testsupport::WritePcm8Wav(Path("b.wav"), 11025, 1, std::vector<uint8_t>(3000, 200));
   FileSource source;
-  ASSERT_EQ(source.Load(Path("a.wav")), kLoaded);
+  ASSERT_EQ(source.Load(Path("a.wav")), FXRACK_LOADED);
   source.SetRange(0, 0, 1);
   BlockRecorder sink(512);
   source.Connect(&sink);
-  ASSERT_EQ(source.Play(), kOk);
+  ASSERT_EQ(source.Play(), FXRACK_OK);
   ASSERT_TRUE(EventuallyTrue([&] { return sink.frames() > 0; }));
   for (int i = 0; i < 50; ++i) {
-    ASSERT_EQ(source.Load(Path(i % 2 ? "a.wav" : "b.wav")), kLoaded);
+    ASSERT_EQ(source.Load(Path(i % 2 ? "a.wav" : "b.wav")), FXRACK_LOADED);
     source.SetRange(0, 0, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(source.Stop(), kOk);
+  EXPECT_EQ(source.Stop(), FXRACK_OK);
   // Every frame came whole from one file or the other.
   const std::vector<float> got = sink.samples();
   for (size_t j = 0; j < got.size() / 2; ++j) {
@@ -272,4 +272,4 @@ TEST_F(FileSourceTest, LoadingWhilePlayingIsSerialisedWithReading) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -9,7 +9,7 @@
 #include "testsupport/tempdir.h"
 #include "testsupport/wav.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using testsupport::ReadFileBytes;
@@ -102,4 +102,4 @@ TEST(FileWriter, RefusesWhatItCannotCreateOrWrite) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

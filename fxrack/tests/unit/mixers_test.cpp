@@ -13,7 +13,7 @@
 #include "mixers/signal_splitter.h"
 #include "mixers/three_bus_mixer.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using namespace std::chrono_literals;
@@ -60,7 +60,7 @@ TEST(Mixer, PanTurnsDownTheFarSide) {
     BlockRecorder sink(16);
     mixer.Connect(&sink);
     MixerInput* in = mixer.AddInput();
-    ASSERT_EQ(mixer.SetInput(0, c.level, c.pan), kOk);
+    ASSERT_EQ(mixer.SetInput(0, c.level, c.pan), FXRACK_OK);
     ASSERT_EQ(in->Request(), 16);
     std::vector<float> block = Block(16, 1.0f, 1.0f);
     ASSERT_EQ(in->Process(16, block.data()), 16);
@@ -94,9 +94,9 @@ TEST(Mixer, InputLimitsAndParameters) {
   Mixer mixer;
   for (size_t i = 0; i < Mixer::kMaxInputs; ++i) ASSERT_NE(mixer.AddInput(), nullptr) << i;
   EXPECT_EQ(mixer.AddInput(), nullptr) << "the 51st input";
-  EXPECT_EQ(mixer.SetInput(50, 1, 0), kInvalidArgument);
-  EXPECT_EQ(mixer.SetInput(-1, 1, 0), kInvalidArgument);
-  EXPECT_EQ(mixer.SetInput(49, 1, 0), kOk);
+  EXPECT_EQ(mixer.SetInput(50, 1, 0), FXRACK_INVALID_ARGUMENT);
+  EXPECT_EQ(mixer.SetInput(-1, 1, 0), FXRACK_INVALID_ARGUMENT);
+  EXPECT_EQ(mixer.SetInput(49, 1, 0), FXRACK_OK);
   EXPECT_FALSE(mixer.input(0)->DestroyableByCaller());
   mixer.Clear();
   EXPECT_EQ(mixer.input(0), nullptr);
@@ -182,10 +182,10 @@ TEST(ThreeBusMixer, SendsReachTheirBusesAndSilentBusesAreZeroed) {
   BlockRecorder bus0(32), bus1(32), bus2(32);
   MixerInput* a = mixer.AddInput();
   MixerInput* b = mixer.AddInput();
-  ASSERT_EQ(mixer.SetInput(0, 1.0f, 0.5f, 0.0f, 0.0f), kOk);
-  ASSERT_EQ(mixer.SetInput(1, 0.0f, 0.25f, 0.0f, -1.0f), kOk);
-  ASSERT_EQ(mixer.ConnectBus(3, &bus0), kInvalidArgument);
-  ASSERT_EQ(mixer.ConnectBus(0, &bus0), kOk);
+  ASSERT_EQ(mixer.SetInput(0, 1.0f, 0.5f, 0.0f, 0.0f), FXRACK_OK);
+  ASSERT_EQ(mixer.SetInput(1, 0.0f, 0.25f, 0.0f, -1.0f), FXRACK_OK);
+  ASSERT_EQ(mixer.ConnectBus(3, &bus0), FXRACK_INVALID_ARGUMENT);
+  ASSERT_EQ(mixer.ConnectBus(0, &bus0), FXRACK_OK);
   EXPECT_EQ(a->Request(), 32);
   std::vector<float> blockA = Block(32, 0.5f, -0.75f);
   std::vector<float> blockB = Block(32, 0.5f, 0.5f);
@@ -193,8 +193,8 @@ TEST(ThreeBusMixer, SendsReachTheirBusesAndSilentBusesAreZeroed) {
   EXPECT_EQ(a->Process(32, blockA.data()), 0);
   EXPECT_EQ(b->Process(32, blockB.data()), 0);
   EXPECT_EQ(bus0.frames(), 0u);
-  ASSERT_EQ(mixer.ConnectBus(1, &bus1), kOk);
-  ASSERT_EQ(mixer.ConnectBus(2, &bus2), kOk);
+  ASSERT_EQ(mixer.ConnectBus(1, &bus1), FXRACK_OK);
+  ASSERT_EQ(mixer.ConnectBus(2, &bus2), FXRACK_OK);
   EXPECT_EQ(a->Process(32, blockA.data()), 0);
   EXPECT_EQ(b->Process(32, blockB.data()), 32);
   ASSERT_EQ(bus0.frames(), 32u);
@@ -214,7 +214,7 @@ TEST(ThreeBusMixer, PeakHistoryKeepsTheLastFiftyBlocksNewestFirst) {
   mixer.ConnectBus(1, &bus1);
   mixer.ConnectBus(2, &bus2);
   MixerInput* in = mixer.AddInput();
-  ASSERT_EQ(mixer.SetInput(0, 0.5f, 0.0f, 0.0f, 0.0f), kOk);
+  ASSERT_EQ(mixer.SetInput(0, 0.5f, 0.0f, 0.0f, 0.0f), FXRACK_OK);
   ASSERT_EQ(in->Request(), 8);
   for (int k = 1; k <= 60; ++k) {
     std::vector<float> block = Block(8, 0.01f * k, -0.005f * k);
@@ -288,4 +288,4 @@ TEST(SignalSplitter, AsksEachOutputOnceAndCopiesToAll) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

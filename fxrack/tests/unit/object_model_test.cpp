@@ -15,7 +15,7 @@
 #include "core/result.h"
 #include "core/source_object.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using namespace std::chrono_literals;
@@ -97,7 +97,7 @@ class TestSource : public SourceObject {
   std::atomic<int> finishAfter{-1};
 
  protected:
-  int32_t PrepareToPlay() override { return refusePlay ? kNothingToDo : kOk; }
+  int32_t PrepareToPlay() override { return refusePlay ? FXRACK_NOTHING_TO_DO : FXRACK_OK; }
   Step FeedStep() override {
     const int step = ++steps;
     if (blockInside_) {
@@ -130,8 +130,8 @@ bool Eventually(Predicate predicate) {
 TEST(SourceObject, StatesFollowPlayPauseResumeStop) {
   TestSource source;
   EXPECT_EQ(source.GetState(), SourceObject::kStoppedOrEnded);
-  EXPECT_EQ(source.Stop(), kNotPlaying) << "no thread yet";
-  ASSERT_EQ(source.Play(), kOk);
+  EXPECT_EQ(source.Stop(), FXRACK_NOT_PLAYING) << "no thread yet";
+  ASSERT_EQ(source.Play(), FXRACK_OK);
   EXPECT_EQ(source.GetState(), SourceObject::kPlaying);
   ASSERT_TRUE(Eventually([&] { return source.steps > 3; }));
   source.Pause();
@@ -143,41 +143,41 @@ TEST(SourceObject, StatesFollowPlayPauseResumeStop) {
   source.Resume();
   EXPECT_EQ(source.GetState(), SourceObject::kPlaying);
   ASSERT_TRUE(Eventually([&] { return source.steps > pausedAt; }));
-  EXPECT_EQ(source.Stop(), kOk);
+  EXPECT_EQ(source.Stop(), FXRACK_OK);
   EXPECT_EQ(source.GetState(), SourceObject::kStoppedOrEnded);
-  EXPECT_EQ(source.Stop(), kNotPlaying);
+  EXPECT_EQ(source.Stop(), FXRACK_NOT_PLAYING);
 }
 
 TEST(SourceObject, AFinishedSourceReportsStoppedUntilStopCollectsIt) {
   TestSource source;
   source.finishAfter = 3;
-  ASSERT_EQ(source.Play(), kOk);
+  ASSERT_EQ(source.Play(), FXRACK_OK);
   ASSERT_TRUE(Eventually([&] { return source.GetState() == SourceObject::kStoppedOrEnded; }));
   EXPECT_EQ(source.steps, 3);
-  EXPECT_EQ(source.Stop(), kOk) << "the thread still exists until Stop";
+  EXPECT_EQ(source.Stop(), FXRACK_OK) << "the thread still exists until Stop";
   // Play starts over.
   source.steps = 0;
-  ASSERT_EQ(source.Play(), kOk);
+  ASSERT_EQ(source.Play(), FXRACK_OK);
   ASSERT_TRUE(Eventually([&] { return source.GetState() == SourceObject::kStoppedOrEnded; }));
   EXPECT_EQ(source.steps, 3);
-  EXPECT_EQ(source.Stop(), kOk);
+  EXPECT_EQ(source.Stop(), FXRACK_OK);
 }
 
 TEST(SourceObject, RefusedPlayStartsNoThread) {
   TestSource source;
   source.refusePlay = true;
-  EXPECT_EQ(source.Play(), kNothingToDo);
+  EXPECT_EQ(source.Play(), FXRACK_NOTHING_TO_DO);
   EXPECT_EQ(source.GetState(), SourceObject::kStoppedOrEnded);
-  EXPECT_EQ(source.Stop(), kNotPlaying);
+  EXPECT_EQ(source.Stop(), FXRACK_NOT_PLAYING);
 }
 
 TEST(SourceObject, StopEndsAThreadBlockedInsideTheGraph) {
   for (int round = 0; round < 20; ++round) {
     TestSource source(/*blockInside=*/true);
-    ASSERT_EQ(source.Play(), kOk);
+    ASSERT_EQ(source.Play(), FXRACK_OK);
     ASSERT_TRUE(Eventually([&] { return source.steps > 0; }));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(source.Stop(), kOk);
+    EXPECT_EQ(source.Stop(), FXRACK_OK);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "round " << round;
   }
 }
@@ -185,7 +185,7 @@ TEST(SourceObject, StopEndsAThreadBlockedInsideTheGraph) {
 TEST(SourceObject, DestroyingAPlayingSourceEndsItsThread) {
   for (int round = 0; round < 20; ++round) {
     auto source = std::make_unique<TestSource>(round % 2 == 0);
-    ASSERT_EQ(source->Play(), kOk);
+    ASSERT_EQ(source->Play(), FXRACK_OK);
     source.reset();
   }
 }
@@ -205,4 +205,4 @@ TEST(FeedingThread, StopIsOnlySeenOnTheThreadThatPublishedIt) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

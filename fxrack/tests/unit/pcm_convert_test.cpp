@@ -7,7 +7,7 @@
 #include "core/pcm_convert.h"
 #include "core/sample_format.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 std::vector<float> ToInternal(const std::vector<uint8_t>& pcm, const PcmFormat& format) {
@@ -113,4 +113,4 @@ TEST(PcmConvert, FrameCountsBetweenRatesTruncate) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -6,7 +6,7 @@
 
 #include "dsp/primitives.h"
 
-namespace fxrack::dsp {
+namespace velmora::fxrack::dsp {
 namespace {
 
 TEST(Primitives, ConstantArithmeticAndAddWorkInPlace) {
@@ -142,4 +142,4 @@ TEST(Primitives, FirNewTapsKeepTheDelayLineAndResetClearsIt) {
 }
 
 }  // namespace
-}  // namespace fxrack::dsp
+}  // namespace velmora::fxrack::dsp

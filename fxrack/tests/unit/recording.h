@@ -9,7 +9,7 @@
 
 #include "testsupport/wav.h"
 
-namespace fxrack::testing {
+namespace velmora::fxrack::testing {
 
 inline std::string RecordingPath() {
   const char* path = std::getenv("VELMORA_AUDIO_OUT");
@@ -33,4 +33,4 @@ inline std::vector<uint8_t> RecordedSince(size_t offset) {
   return {wav->data.begin() + static_cast<std::ptrdiff_t>(offset), wav->data.end()};
 }
 
-}  // namespace fxrack::testing
+}  // namespace velmora::fxrack::testing

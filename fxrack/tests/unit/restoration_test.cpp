@@ -18,7 +18,7 @@
 #include "restoration/crackle_remover.h"
 #include "restoration/noise_reducer.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -549,4 +549,4 @@ TEST(CrackleRemover, LowersItsOwnKindOfNoiseUnderMusic) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

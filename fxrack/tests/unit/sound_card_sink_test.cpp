@@ -12,7 +12,7 @@
 #include "core/result.h"
 #include "recording.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using namespace std::chrono_literals;
@@ -26,7 +26,7 @@ TEST(SoundCardSink, BufferCountIsKeptBetweenSixAndAHundred) {
   };
   for (const Case c : {Case{2, 6}, Case{6, 6}, Case{7, 7}, Case{100, 100}, Case{150, 100}}) {
     SoundCardSink sink;
-    ASSERT_EQ(sink.Init(-1, 1001, c.asked, 44100, 2, 16), kOk) << c.asked;
+    ASSERT_EQ(sink.Init(-1, 1001, c.asked, 44100, 2, 16), FXRACK_OK) << c.asked;
     EXPECT_EQ(sink.bufferCount(), c.used) << "asked for " << c.asked;
     EXPECT_EQ(sink.bufferBytes(), 1000u) << "rounded down to whole frames";
   }
@@ -34,11 +34,11 @@ TEST(SoundCardSink, BufferCountIsKeptBetweenSixAndAHundred) {
 
 TEST(SoundCardSink, RefusedOpensLeaveNoDevice) {
   SoundCardSink sink;
-  EXPECT_EQ(sink.Init(-1, 4096, 6, 44100, 2, 24), kDeviceFailed) << "24 bits";
-  EXPECT_EQ(sink.Init(-1, 4096, 6, 44100, 3, 16), kDeviceFailed) << "3 channels";
-  EXPECT_EQ(sink.Init(-1, 4096, 6, 0, 2, 16), kDeviceFailed) << "rate 0";
-  EXPECT_EQ(sink.Init(57, 4096, 6, 44100, 2, 16), kDeviceFailed) << "no device 57";
-  EXPECT_EQ(sink.Init(-1, 3, 6, 44100, 2, 16), kInvalidArgument) << "buffer below a frame";
+  EXPECT_EQ(sink.Init(-1, 4096, 6, 44100, 2, 24), FXRACK_DEVICE_FAILED) << "24 bits";
+  EXPECT_EQ(sink.Init(-1, 4096, 6, 44100, 3, 16), FXRACK_DEVICE_FAILED) << "3 channels";
+  EXPECT_EQ(sink.Init(-1, 4096, 6, 0, 2, 16), FXRACK_DEVICE_FAILED) << "rate 0";
+  EXPECT_EQ(sink.Init(57, 4096, 6, 44100, 2, 16), FXRACK_DEVICE_FAILED) << "no device 57";
+  EXPECT_EQ(sink.Init(-1, 3, 6, 44100, 2, 16), FXRACK_INVALID_ARGUMENT) << "buffer below a frame";
   EXPECT_EQ(sink.Position(), 0);
   EXPECT_EQ(sink.bufferCount(), 0);
   EXPECT_EQ(sink.Request(), 0) << "no ring, nothing wanted";
@@ -49,7 +49,7 @@ TEST(SoundCardSink, CreationResetsTheOutputPositionAndInitStartsIt) {
   SoundCardSink sink;
   EXPECT_EQ(OutputPosition(), 0);
   EXPECT_EQ(sink.Position(), 0) << "before Init";
-  ASSERT_EQ(sink.Init(-1, 441 * 4, 6, 44100, 2, 16), kOk);
+  ASSERT_EQ(sink.Init(-1, 441 * 4, 6, 44100, 2, 16), FXRACK_OK);
   EXPECT_GE(OutputPosition(), 441) << "the first buffer has played when Init returns";
 }
 
@@ -57,7 +57,7 @@ TEST(SoundCardSink, AStarvedSinkPlaysSilenceAndKeepsGoing) {
   const size_t before = RecordedBytes(44100, 2, 16);
   {
     SoundCardSink sink;
-    ASSERT_EQ(sink.Init(-1, 441 * 4, 6, 44100, 2, 16), kOk);
+    ASSERT_EQ(sink.Init(-1, 441 * 4, 6, 44100, 2, 16), FXRACK_OK);
     const int32_t first = sink.Position();
     std::this_thread::sleep_for(200ms);
     EXPECT_GT(sink.Position(), first + 2205) << "the device runs on without a source";
@@ -78,7 +78,7 @@ TEST(SoundCardSink, PositionCountsInternalFramesAtAnyRate) {
   int32_t position = 0;
   {
     SoundCardSink sink;
-    ASSERT_EQ(sink.Init(-1, 2205, 6, 22050, 1, 8), kOk);
+    ASSERT_EQ(sink.Init(-1, 2205, 6, 22050, 1, 8), FXRACK_OK);
     std::this_thread::sleep_for(150ms);
     sink.Pause();
     position = sink.Position();
@@ -107,7 +107,7 @@ TEST(SoundCardSink, BlocksPlayInTheOrderTheyWereFilled) {
   const size_t before = RecordedBytes(44100, 2, 16);
   {
     SoundCardSink sink;
-    ASSERT_EQ(sink.Init(-1, kFrames * 4, 8, 44100, 2, 16), kOk);
+    ASSERT_EQ(sink.Init(-1, kFrames * 4, 8, 44100, 2, 16), FXRACK_OK);
     EXPECT_EQ(sink.Request(), static_cast<int32_t>(kFrames));
     std::thread feeder([&] { FeedCountingBlocks(sink, 20); });
     feeder.join();
@@ -139,7 +139,7 @@ bool LoudBlockPlayed(bool clear) {
   const size_t before = RecordedBytes(44100, 2, 16);
   {
     SoundCardSink sink;
-    EXPECT_EQ(sink.Init(-1, kFrames * 4, 6, 44100, 2, 16), kOk);
+    EXPECT_EQ(sink.Init(-1, kFrames * 4, 6, 44100, 2, 16), FXRACK_OK);
     std::vector<float> loud(2 * kFrames, 0.5f);
     const int32_t n = sink.Request();
     EXPECT_EQ(n, kFrames);
@@ -158,4 +158,4 @@ TEST(SoundCardSink, ClearBuffersSilencesWhatWasFilled) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

@@ -9,7 +9,7 @@
 #include "sources/track.h"
 #include "sources/transposing_sampler.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 using testing::BlockRecorder;
@@ -32,7 +32,7 @@ class CountingMaterial : public SourceObject {
   std::atomic<int64_t> framesRead{0};
 
  protected:
-  int32_t PrepareToPlay() override { return kNothingToDo; }
+  int32_t PrepareToPlay() override { return FXRACK_NOTHING_TO_DO; }
   Step FeedStep() override { return Step::kFinished; }
 
  private:
@@ -44,8 +44,8 @@ float Left(const std::vector<float>& frames, size_t j) { return frames[2 * j]; }
 TEST(Track, EntriesPlayWhereTheyLieAndGapsAreSilent) {
   CountingMaterial first, second;
   Track track;
-  ASSERT_EQ(track.ModifyItem(0, &first, 0, 44100, 0), kOk);
-  ASSERT_EQ(track.ModifyItem(1, &second, 88200, 132300, 5000), kOk);
+  ASSERT_EQ(track.ModifyItem(0, &first, 0, 44100, 0), FXRACK_OK);
+  ASSERT_EQ(track.ModifyItem(1, &second, 88200, 132300, 5000), FXRACK_OK);
   track.SetLoop(0, 132300, 0);
   track.SetPos(0);
   std::vector<float> out(2 * 132300);
@@ -88,8 +88,8 @@ TEST(Track, ALoopReadsOnFromTheLoopStart) {
 TEST(Track, SettingsCountAndClear) {
   CountingMaterial material;
   Track track;
-  EXPECT_EQ(track.ModifyItem(-1, &material, 0, 10, 0), kInvalidArgument);
-  EXPECT_EQ(track.Play(), kNothingToDo) << "loopStart equals loopEnd";
+  EXPECT_EQ(track.ModifyItem(-1, &material, 0, 10, 0), FXRACK_INVALID_ARGUMENT);
+  EXPECT_EQ(track.Play(), FXRACK_NOTHING_TO_DO) << "loopStart equals loopEnd";
   track.SetLoop(0, 100, 0);
   track.SetLoop(10, 0, 0);  // loopEnd stays 100
   track.ModifyItem(3, &material, 10, 100, 0);  // entries 0..2 exist but hold nothing
@@ -116,9 +116,9 @@ TEST(Track, TheFeedingThreadPlaysToTheLoopEndThenFinishes) {
   track.SetLoop(1000, 5000, 0);
   BlockRecorder sink(1024);
   track.Connect(&sink);
-  ASSERT_EQ(track.Play(), kOk);
+  ASSERT_EQ(track.Play(), FXRACK_OK);
   ASSERT_TRUE(EventuallyTrue([&] { return track.GetState() == SourceObject::kStoppedOrEnded; }));
-  EXPECT_EQ(track.Stop(), kOk);
+  EXPECT_EQ(track.Stop(), FXRACK_OK);
   const std::vector<float> got = sink.samples();
   ASSERT_EQ(got.size(), 2u * 4096) << "whole blocks until the position passes the loop end";
   EXPECT_EQ(Left(got, 0), 1001.0f) << "playback begins at the loop start";
@@ -138,7 +138,7 @@ TEST(TransposingSampler, TwelveSemitonesReadHalfAndZeroCopies) {
     CountingMaterial material;
     TransposingSampler sampler;
     sampler.SetParam(&material, 0, 1000, 0);
-    ASSERT_EQ(sampler.ModifyItem(0, c.semitones, 0, 1000), kOk);
+    ASSERT_EQ(sampler.ModifyItem(0, c.semitones, 0, 1000), FXRACK_OK);
     sampler.SetPos(0);
     std::vector<float> out(2 * 1000);
     ASSERT_EQ(sampler.Read(1000, out.data()), 1000);
@@ -156,8 +156,8 @@ TEST(TransposingSampler, ItemsContinueAcrossBlocksAndLimitsHold) {
   CountingMaterial material;
   TransposingSampler sampler;
   sampler.SetParam(&material, 0, 4000, 0);
-  EXPECT_EQ(sampler.ModifyItem(16, 0, 0, 10), kInvalidArgument);
-  ASSERT_EQ(sampler.ModifyItem(0, 12, 0, 2000), kOk);
+  EXPECT_EQ(sampler.ModifyItem(16, 0, 0, 10), FXRACK_INVALID_ARGUMENT);
+  ASSERT_EQ(sampler.ModifyItem(0, 12, 0, 2000), FXRACK_OK);
   sampler.SetPos(0);
   std::vector<float> out(2 * 1000);
   sampler.Read(1000, out.data());
@@ -169,7 +169,7 @@ TEST(TransposingSampler, ItemsContinueAcrossBlocksAndLimitsHold) {
   sampler.Read(1000, out.data());
   EXPECT_EQ(Left(out, 0), 0.0f) << "cleared: silence";
   TransposingSampler empty;
-  EXPECT_EQ(empty.Play(), kNothingToDo);
+  EXPECT_EQ(empty.Play(), FXRACK_NOTHING_TO_DO);
 }
 
 TEST(MultiTrack, FeedsEveryPairInStep) {
@@ -181,13 +181,13 @@ TEST(MultiTrack, FeedsEveryPairInStep) {
   second.SetLoop(0, 100000, 0);
   BlockRecorder outA(512), outB(777);
   MultiTrack multi;
-  EXPECT_EQ(multi.ModifyItem(100, &first, &outA), kInvalidArgument);
-  ASSERT_EQ(multi.ModifyItem(3, &first, &outA), kOk);
-  ASSERT_EQ(multi.ModifyItem(7, &second, &outB), kOk);
+  EXPECT_EQ(multi.ModifyItem(100, &first, &outA), FXRACK_INVALID_ARGUMENT);
+  ASSERT_EQ(multi.ModifyItem(3, &first, &outA), FXRACK_OK);
+  ASSERT_EQ(multi.ModifyItem(7, &second, &outB), FXRACK_OK);
   multi.SetPos(0);
-  ASSERT_EQ(multi.Play(), kOk);
+  ASSERT_EQ(multi.Play(), FXRACK_OK);
   ASSERT_TRUE(EventuallyTrue([&] { return outB.frames() >= 4 * 512; }));
-  EXPECT_EQ(multi.Stop(), kOk);
+  EXPECT_EQ(multi.Stop(), FXRACK_OK);
   const std::vector<int32_t> blocksA = outA.blocks(), blocksB = outB.blocks();
   EXPECT_EQ(blocksA.size(), blocksB.size());
   for (int32_t n : blocksB) EXPECT_EQ(n, 512) << "the first pair's destination sets the size";
@@ -199,4 +199,4 @@ TEST(MultiTrack, FeedsEveryPairInStep) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

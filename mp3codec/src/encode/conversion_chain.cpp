@@ -4,7 +4,7 @@
 
 #include "encode/wave_source.h"
 
-namespace mp3codec {
+namespace velmora::mp3codec {
 
 namespace codec = velmora::codec;
 
@@ -13,20 +13,20 @@ int32_t ConversionChain::OpenStage(const codec::WaveFormat& source,
                                    size_t sourceBytes, Stage* stage) {
   codec::WaveFormat destination;
   if (codec::Suggest(source, constraints, &destination) != codec::Result::Ok) {
-    return kNoConverter;
+    return MP3_ENCODE_NO_CONVERTER;
   }
   destination.extra.clear();
   stage->stream = codec::Stream::Open(source, destination);
-  if (!stage->stream) return kNoConverter;
+  if (!stage->stream) return MP3_ENCODE_NO_CONVERTER;
   const size_t bytes = stage->stream->DestinationSize(sourceBytes);
-  if (bytes == 0) return kNoBufferSize;
+  if (bytes == 0) return MP3_ENCODE_NO_BUFFER_SIZE;
   try {
     stage->destination.assign((bytes + 1) / 2, 0);
   } catch (const std::bad_alloc&) {
-    return kNoConversionBuffer;
+    return MP3_ENCODE_NO_CONVERSION_BUFFER;
   }
   stage->destinationBytes = bytes;
-  return kOk;
+  return MP3_ENCODE_OK;
 }
 
 int32_t ConversionChain::Open(const std::vector<uint8_t>& formatBody, Stages stages,
@@ -35,9 +35,10 @@ int32_t ConversionChain::Open(const std::vector<uint8_t>& formatBody, Stages sta
   codec::WaveFormat source;
   if (codec::WaveFormat::Parse(formatBody.data(), formatBody.size(), &source) !=
       codec::Result::Ok) {
-    return kNoConverter;
+    return MP3_ENCODE_NO_CONVERTER;
   }
-  if (const int32_t code = OpenStage(source, {}, sourceBlockBytes, &stage1_); code != kOk) {
+  if (const int32_t code = OpenStage(source, {}, sourceBlockBytes, &stage1_);
+      code != MP3_ENCODE_OK) {
     return code;
   }
   if (stages == Stages::One) {
@@ -49,7 +50,7 @@ int32_t ConversionChain::Open(const std::vector<uint8_t>& formatBody, Stages sta
                    out.samplesPerSec == source.samplesPerSec && out.bitsPerSample == 16;
     passThroughChannels_ = source.channels;
     passThroughBlock_ = source.blockAlign;
-    return kOk;
+    return MP3_ENCODE_OK;
   }
 
   codec::SuggestConstraints constraints;
@@ -102,4 +103,4 @@ size_t ConversionChain::LargestOutput() const {
   return stage2_.stream ? stage2_.destinationBytes : stage1_.destinationBytes;
 }
 
-}  // namespace mp3codec
+}  // namespace velmora::mp3codec

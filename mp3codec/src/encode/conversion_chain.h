@@ -8,7 +8,7 @@
 
 #include <velmora/codec.h>
 
-namespace mp3codec {
+namespace velmora::mp3codec {
 
 inline constexpr uint32_t kResampleRate = 44100;
 
@@ -18,8 +18,8 @@ class ConversionChain {
 
   // Opens stage 1 (source -> suggested PCM) and, for two stages, stage 2 (stage 1's PCM
   // -> 16 bits, at `stage2Rate` when it is nonzero), each with a destination buffer
-  // sized for `sourceBlockBytes`. Returns kOk, kNoConverter, kNoBufferSize or
-  // kNoConversionBuffer.
+  // sized for `sourceBlockBytes`. Returns MP3_ENCODE_OK, MP3_ENCODE_NO_CONVERTER,
+  // MP3_ENCODE_NO_BUFFER_SIZE or MP3_ENCODE_NO_CONVERSION_BUFFER.
   int32_t Open(const std::vector<uint8_t>& formatBody, Stages stages, uint32_t stage2Rate,
                size_t sourceBlockBytes);
   void Close();
@@ -52,4 +52,4 @@ class ConversionChain {
   size_t passThroughBlock_ = 0;
 };
 
-}  // namespace mp3codec
+}  // namespace velmora::mp3codec

@@ -8,7 +8,7 @@
 #include "fileio/open.h"
 #include "fileio/write.h"
 
-namespace mp3codec {
+namespace velmora::mp3codec {
 namespace {
 
 constexpr uint32_t kFullRate = 44100;
@@ -41,7 +41,7 @@ int32_t EncodeJob::ConfigureEncoder(lame_global_flags* gf, const Mp3EncodeParams
       lame_set_force_ms(gf, 1);
       break;
     case 3: mode = MONO; break;
-    default: return kBadStereoMode;
+    default: return MP3_ENCODE_BAD_STEREO_MODE;
   }
   lame_set_mode(gf, mode);
   // The encoder takes one or two channels; it refuses others here, not at its set-up.
@@ -66,7 +66,7 @@ int32_t EncodeJob::ConfigureEncoder(lame_global_flags* gf, const Mp3EncodeParams
   }
   // Without this the encoder reserves a header frame even when none is wanted.
   lame_set_bWriteVbrTag(gf, writeVbrHeader_ ? 1 : 0);
-  return kOk;
+  return MP3_ENCODE_OK;
 }
 
 int32_t EncodeJob::Init(const std::string& sourcePath, const std::string& targetPath,
@@ -78,14 +78,14 @@ int32_t EncodeJob::Init(const std::string& sourcePath, const std::string& target
 int32_t EncodeJob::InitLocked(const std::string& sourcePath, const std::string& targetPath,
                               const Mp3EncodeParams& params) {
   ReleaseLocked();
-  if (const int32_t code = OpenWaveSource(sourcePath, &source_); code != kOk) return code;
+  if (const int32_t code = OpenWaveSource(sourcePath, &source_); code != MP3_ENCODE_OK) return code;
   const WaveFormatInfo format = source_.FormatInfo();
   // A data chunk that claims more than the file holds cannot be encoded whole: refused
   // here rather than by the worker.
-  if (source_.dataSize > source_.availableBytes) return kHeaderTooShort;
+  if (source_.dataSize > source_.availableBytes) return MP3_ENCODE_HEADER_TOO_SHORT;
 
   lame_.reset(lame_init());
-  if (!lame_) return kEncoderRejected;
+  if (!lame_) return MP3_ENCODE_SETTINGS_REJECTED;
 
   // Below 16 bits: two stages at the file's rate. A low rate at a high bit rate: two
   // stages with resampling to 44100 Hz. Otherwise one stage at the file's rate.
@@ -100,70 +100,72 @@ int32_t EncodeJob::InitLocked(const std::string& sourcePath, const std::string& 
     inputRate = kFullRate;
   }
   if (const int32_t code = ConfigureEncoder(lame_.get(), params, format.nChannels, inputRate);
-      code != kOk) {
+      code != MP3_ENCODE_OK) {
     return code;
   }
 
   appendTag_ = std::memcmp(params.tag.tagId, "TAG", 3) == 0;
   if (appendTag_) tag_ = params.tag;
 
-  if (channelsRejected_ || lame_init_params(lame_.get()) != 0) return kEncoderRejected;
+  if (channelsRejected_ || lame_init_params(lame_.get()) != 0) return MP3_ENCODE_SETTINGS_REJECTED;
 
   try {
     inputBlock_.assign(kBlockBytes, 0);
   } catch (const std::bad_alloc&) {
-    return kNoConversionBuffer;
+    return MP3_ENCODE_NO_CONVERSION_BUFFER;
   }
   if (const int32_t code = chain_.Open(source_.format, stages, stage2Rate, kBlockBytes);
-      code != kOk) {
+      code != MP3_ENCODE_OK) {
     return code;
   }
   try {
     output_.assign(EncoderBufferBytes(chain_.LargestOutput() / 2), 0);
   } catch (const std::bad_alloc&) {
-    return kNoConversionBuffer;
+    return MP3_ENCODE_NO_CONVERSION_BUFFER;
   }
-  if (const int32_t code = TryFirstBlock(params, stages, stage2Rate, inputRate); code != kOk) {
+  if (const int32_t code = TryFirstBlock(params, stages, stage2Rate, inputRate);
+      code != MP3_ENCODE_OK) {
     return code;
   }
 
   // The source is never its own target, under any name.
-  if (fileio::SameFile(sourcePath, targetPath)) return kTargetNotCreated;
+  if (fileio::SameFile(sourcePath, targetPath)) return MP3_ENCODE_TARGET_NOT_CREATED;
   // Only a regular file (a FIFO would block the open, a device takes nothing).
-  target_.reset(fileio::CreateRegularFile(targetPath).release());
-  if (!target_) return kTargetNotCreated;
+  target_ = fileio::CreateRegularFile(targetPath);
+  if (!target_) return MP3_ENCODE_TARGET_NOT_CREATED;
   ready_ = true;
-  return kOk;
+  return MP3_ENCODE_OK;
 }
 
 int32_t EncodeJob::TryFirstBlock(const Mp3EncodeParams& params, ConversionChain::Stages stages,
                                  uint32_t stage2Rate, uint32_t inputRate) {
-  if (source_.dataSize == 0) return kOk;  // nothing to convert: the encoder only flushes
+  if (source_.dataSize == 0) return MP3_ENCODE_OK;  // nothing to convert: the encoder only flushes
   const size_t bytes = std::min<size_t>(kBlockBytes, source_.dataSize);
   std::vector<uint8_t> block(bytes);
   const long long at = ftello(source_.file.get());
   if (at < 0 || !fileio::ReadAllAt(fileno(source_.file.get()), block.data(), bytes, at)) {
-    return kHeaderTooShort;
+    return MP3_ENCODE_HEADER_TOO_SHORT;
   }
   ConversionChain trial;
   if (const int32_t code = trial.Open(source_.format, stages, stage2Rate, kBlockBytes);
-      code != kOk) {
+      code != MP3_ENCODE_OK) {
     return code;
   }
   const uint32_t flags = velmora::codec::kConvertBlockAlign | velmora::codec::kConvertStart |
                          (source_.dataSize <= kBlockBytes ? velmora::codec::kConvertEnd : 0);
   int16_t* pcm = nullptr;
   size_t pcmBytes = 0;
-  if (!trial.Convert(block.data(), bytes, flags, &pcm, &pcmBytes)) return kNoConverter;
+  if (!trial.Convert(block.data(), bytes, flags, &pcm, &pcmBytes)) return MP3_ENCODE_NO_CONVERTER;
   LamePtr encoder(lame_init());
-  if (!encoder) return kEncoderRejected;
+  if (!encoder) return MP3_ENCODE_SETTINGS_REJECTED;
   channelsRejected_ = false;
-  if (ConfigureEncoder(encoder.get(), params, source_.FormatInfo().nChannels, inputRate) != kOk ||
+  const uint16_t sourceChannels = source_.FormatInfo().nChannels;
+  if (ConfigureEncoder(encoder.get(), params, sourceChannels, inputRate) != MP3_ENCODE_OK ||
       channelsRejected_ || lame_init_params(encoder.get()) != 0) {
-    return kEncoderRejected;
+    return MP3_ENCODE_SETTINGS_REJECTED;
   }
   const uint16_t channels = trial.Channels();
-  if (channels == 0) return kEncoderRejected;
+  if (channels == 0) return MP3_ENCODE_SETTINGS_REJECTED;
   const int samples = static_cast<int>(pcmBytes / 2 / channels);
   std::vector<uint8_t> out(EncoderBufferBytes(static_cast<size_t>(samples)) + 7200);
   const int capacity = static_cast<int>(out.size());
@@ -171,9 +173,9 @@ int32_t EncodeJob::TryFirstBlock(const Mp3EncodeParams& params, ConversionChain:
       channels == 1
           ? lame_encode_buffer(encoder.get(), pcm, pcm, samples, out.data(), capacity)
           : lame_encode_buffer_interleaved(encoder.get(), pcm, samples, out.data(), capacity);
-  if (encoded < 0) return kEncoderRejected;
-  if (lame_encode_flush(encoder.get(), out.data(), capacity) < 0) return kEncoderRejected;
-  return kOk;
+  if (encoded < 0) return MP3_ENCODE_SETTINGS_REJECTED;
+  return lame_encode_flush(encoder.get(), out.data(), capacity) < 0 ? MP3_ENCODE_SETTINGS_REJECTED
+                                                                    : MP3_ENCODE_OK;
 }
 
 void EncodeJob::Start() {
@@ -198,8 +200,8 @@ void EncodeJob::Start() {
 }
 
 int32_t EncodeJob::Status() const {
-  if (finished_ == 1) return kStatusFinished;
-  if (running_ == 0) return kStatusNotRunning;
+  if (finished_ == 1) return MP3_ENCODE_STATUS_FINISHED;
+  if (running_ == 0) return MP3_ENCODE_STATUS_NOT_RUNNING;
   // With no whole block the remainder is the only block in work.
   const int64_t total = blockTotal_ > 0 ? blockTotal_.load() : 1;
   return static_cast<int32_t>(int64_t{blockCounter_} * 100 / total);
@@ -303,4 +305,4 @@ void EncodeJob::Work() {
   running_ = 0;
 }
 
-}  // namespace mp3codec
+}  // namespace velmora::mp3codec

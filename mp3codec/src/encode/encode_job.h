@@ -20,11 +20,9 @@
 #include "encode/wave_source.h"
 #include "mp3codec.h"
 
-namespace mp3codec {
+namespace velmora::mp3codec {
 
 inline constexpr size_t kBlockBytes = 16384;
-inline constexpr int32_t kStatusFinished = -1024;
-inline constexpr int32_t kStatusNotRunning = -512;
 
 class EncodeJob {
  public:
@@ -33,7 +31,7 @@ class EncodeJob {
   EncodeJob(const EncodeJob&) = delete;
   EncodeJob& operator=(const EncodeJob&) = delete;
 
-  // Releases any earlier job, then prepares this one; kOk or an error code.
+  // Releases any earlier job, then prepares this one; MP3_ENCODE_OK or an error code.
   int32_t Init(const std::string& sourcePath, const std::string& targetPath,
                const Mp3EncodeParams& params);
   // Starts the worker of a prepared job, marking it running first; does nothing otherwise.
@@ -65,7 +63,7 @@ class EncodeJob {
 
   std::mutex control_;  // held by Init, Start and Release
   WaveSource source_;
-  FilePtr target_;
+  fileio::StdioFile target_;
   ConversionChain chain_;
   std::vector<uint8_t> inputBlock_;
   std::vector<uint8_t> output_;
@@ -88,4 +86,4 @@ class EncodeJob {
 // The library's single instance.
 EncodeJob& TheEncodeJob();
 
-}  // namespace mp3codec
+}  // namespace velmora::mp3codec

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace mp3codec {
+namespace velmora::mp3codec {
 namespace {
 
 constexpr uint32_t kFramesFlag = 0x1;
@@ -54,11 +54,6 @@ uint16_t InfoTagCrc(const uint8_t* data, size_t size) {
   return crc;
 }
 
-int32_t GetVbrScale(const uint8_t* frame, size_t size) {
-  const size_t offset = ScaleOffset(frame, size);
-  return offset ? static_cast<int32_t>(GetBe32(frame + offset)) : -1;
-}
-
 bool SetVbrScale(uint8_t* frame, size_t size, int32_t scale) {
   const size_t offset = ScaleOffset(frame, size);
   if (!offset) return false;
@@ -76,4 +71,4 @@ bool SetVbrScale(uint8_t* frame, size_t size, int32_t scale) {
   return true;
 }
 
-}  // namespace mp3codec
+}  // namespace velmora::mp3codec

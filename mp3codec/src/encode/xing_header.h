@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace mp3codec {
+namespace velmora::mp3codec {
 
 // CRC-16 with the reflected polynomial 0xA001 and start value 0, as the info tag uses.
 uint16_t InfoTagCrc(const uint8_t* data, size_t size);
@@ -14,7 +14,4 @@ uint16_t InfoTagCrc(const uint8_t* data, size_t size);
 // frame holds no Xing header with a VBR scale field.
 bool SetVbrScale(uint8_t* frame, size_t size, int32_t scale);
 
-// The VBR scale field of the Xing header in `frame`, or -1 when there is none.
-int32_t GetVbrScale(const uint8_t* frame, size_t size);
-
-}  // namespace mp3codec
+}  // namespace velmora::mp3codec

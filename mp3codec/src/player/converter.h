@@ -15,14 +15,6 @@ namespace velmora::mp3codec {
 
 class Converter {
  public:
-  static constexpr int32_t kStarted = 0;
-  static constexpr int32_t kCannotCreateDecoder = 1100;
-  static constexpr int32_t kCannotAttachSource = 1101;
-  static constexpr int32_t kCannotOpenSource = 1102;
-  // The destination cannot be created, or is the source itself.
-  static constexpr int32_t kCannotCreateDestination = 1103;
-  static constexpr int32_t kNoConversion = -1024;
-
   // The process's one conversion.
   static Converter& Instance();
 
@@ -34,7 +26,7 @@ class Converter {
   int32_t Start(const std::string& source, const std::string& destination);
   // Returns once the conversion thread has ended.
   int32_t Stop();
-  // Percent of the source consumed, or kNoConversion.
+  // Percent of the source consumed, or MP3_TO_WAV_NOT_RUNNING.
   int32_t Status() const;
 
  private:
@@ -50,7 +42,7 @@ class Converter {
   std::atomic<bool> exists_{false};
   std::atomic<uint64_t> consumedBytes_{0};
   std::atomic<uint64_t> totalBytes_{0};
-  std::atomic<int32_t> lastResult_{kDecoderOk};
+  std::atomic<int32_t> lastResult_{MP3_DECODER_OK};
 };
 
 }  // namespace velmora::mp3codec

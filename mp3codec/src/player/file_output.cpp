@@ -80,9 +80,9 @@ int32_t FileOutput::Write(const std::vector<int16_t>& samples) {
   pending_.insert(pending_.end(), bytes, bytes + count);
   if (pending_.size() >= kWriteBlockBytes && !Flush()) {
     failed_ = true;
-    return kOutputError;
+    return MP3_DECODER_OUTPUT_ERROR;
   }
-  return kDecoderOk;
+  return MP3_DECODER_OK;
 }
 
 bool FileOutput::Flush() {

@@ -7,18 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace velmora::mp3codec {
+#include "mp3codec.h"
 
-// Results of the decoder operations. The player's exports pass them through unchanged.
-enum DecoderResult : int32_t {
-  kDecoderOk = 0,
-  kFrameSkipped = 1,  // a damaged frame was skipped; decoding goes on
-  kEndOfStream = 2,
-  kInputError = 3,    // the file cannot be read or is not a stream we decode
-  kDecodeError = 4,
-  kOutputError = 5,
-  kNoDecoder = 6,     // the service has no decoder instance (nothing was done)
-};
+namespace velmora::mp3codec {
 
 // Where a reported decoder error came from.
 enum class ErrorSource : int32_t { kInput = 1, kCodec = 2, kOutput = 3 };
@@ -37,7 +28,7 @@ class FrameSource {
   virtual ~FrameSource() = default;
 
   virtual const StreamFormat& Format() const = 0;
-  // Replaces *pcm with the next frame's samples. kDecoderOk means a frame was delivered
+  // Replaces *pcm with the next frame's samples. MP3_DECODER_OK means a frame was delivered
   // (it may be empty while the decoder fills its reservoir).
   virtual int32_t DecodeFrame(std::vector<int16_t>* pcm) = 0;
   virtual uint64_t ConsumedBytes() const = 0;

@@ -78,11 +78,11 @@ class MpegSource final : public FrameSource {
       if (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
         pcm->resize(bytes / sizeof(int16_t));
         if (bytes != 0) std::memcpy(pcm->data(), audio, pcm->size() * sizeof(int16_t));
-        return kDecoderOk;
+        return MP3_DECODER_OK;
       }
-      if (result == MPG123_DONE) return kEndOfStream;
+      if (result == MPG123_DONE) return MP3_DECODER_END_OF_STREAM;
       Report(ErrorSource::kCodec, mpg123_errcode(handle_), mpg123_strerror(handle_));
-      return kDecodeError;
+      return MP3_DECODER_DECODE_ERROR;
     }
   }
 
@@ -111,9 +111,9 @@ class MpegSource final : public FrameSource {
     const off_t target = length > 0 ? static_cast<off_t>(fraction * static_cast<double>(length)) : 0;
     if (mpg123_seek(handle_, target, SEEK_SET) < 0) {
       Report(ErrorSource::kInput, mpg123_errcode(handle_), mpg123_strerror(handle_));
-      return kInputError;
+      return MP3_DECODER_INPUT_ERROR;
     }
-    return kDecoderOk;
+    return MP3_DECODER_OK;
   }
 
   void SetEqualizer(const int8_t* bands) override {

@@ -22,10 +22,6 @@ namespace velmora::mp3codec {
 
 class Player {
  public:
-  static constexpr int32_t kReady = 0;
-  static constexpr int32_t kCannotCreateDecoder = 1000;
-  static constexpr int32_t kCannotOpen = 1001;
-  static constexpr int32_t kNotPlaying = -1;
   static constexpr int32_t kAllOutputPorts = 3;
 
   // The process's one player. Never destroyed: it may hold a device stream, and the

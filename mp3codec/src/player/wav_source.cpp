@@ -19,10 +19,6 @@ constexpr uint32_t kFramesPerDecode = 1152;
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) {
@@ -84,7 +80,7 @@ bool Playable(const PcmLayout& layout) {
 
 class WavSource final : public FrameSource {
  public:
-  WavSource(FilePtr file, const PcmLayout& layout, uint64_t fileSize)
+  WavSource(fileio::StdioFile file, const PcmLayout& layout, uint64_t fileSize)
       : file_(std::move(file)), layout_(layout), fileSize_(fileSize),
         totalFrames_(layout.dataBytes / layout.blockAlign) {
     format_.sampleRate = layout.sampleRate;
@@ -95,13 +91,13 @@ class WavSource final : public FrameSource {
 
   int32_t DecodeFrame(std::vector<int16_t>* pcm) override {
     pcm->clear();
-    if (frame_ >= totalFrames_) return kEndOfStream;
+    if (frame_ >= totalFrames_) return MP3_DECODER_END_OF_STREAM;
     const uint64_t frames = std::min<uint64_t>(kFramesPerDecode, totalFrames_ - frame_);
     raw_.resize(frames * layout_.blockAlign);
     if (std::fseek(file_.get(), static_cast<long>(layout_.dataOffset + frame_ * layout_.blockAlign),
                    SEEK_SET) != 0 ||
         std::fread(raw_.data(), 1, raw_.size(), file_.get()) != raw_.size()) {
-      return kInputError;
+      return MP3_DECODER_INPUT_ERROR;
     }
     const uint32_t bytesPerSample = layout_.bitsPerSample / 8u;
     pcm->resize(raw_.size() / bytesPerSample);
@@ -112,7 +108,7 @@ class WavSource final : public FrameSource {
                                       : static_cast<int16_t>(U16(p + bytesPerSample - 2));
     }
     frame_ += frames;
-    return kDecoderOk;
+    return MP3_DECODER_OK;
   }
 
   uint64_t ConsumedBytes() const override { return layout_.dataOffset + frame_ * layout_.blockAlign; }
@@ -129,13 +125,13 @@ class WavSource final : public FrameSource {
   int32_t SeekFraction(double fraction) override {
     fraction = std::clamp(fraction, 0.0, 1.0);
     frame_ = std::min(totalFrames_, static_cast<uint64_t>(fraction * static_cast<double>(totalFrames_)));
-    return kDecoderOk;
+    return MP3_DECODER_OK;
   }
 
   void SetEqualizer(const int8_t*) override {}
 
  private:
-  FilePtr file_;
+  fileio::StdioFile file_;
   PcmLayout layout_;
   uint64_t fileSize_;
   uint64_t totalFrames_;
@@ -148,7 +144,7 @@ class WavSource final : public FrameSource {
 
 OpenedSource OpenPlayableSource(const std::string& path, const SourceOptions& options) {
   // Only a regular file; a FIFO or a device would block the open or never end.
-  FilePtr file(fileio::OpenRegularFile(path).release());
+  fileio::StdioFile file = fileio::OpenRegularFile(path);
   if (!file) {
     if (options.printErrors) PrintDecoderError(ErrorSource::kInput, errno, "cannot open input", std::strerror(errno));
     return {nullptr, OpenFailure::kAttach};

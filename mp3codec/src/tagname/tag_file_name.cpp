@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace mp3codec {
+namespace velmora::mp3codec {
 namespace {
 
 constexpr size_t kFieldChars = 30;
@@ -47,10 +47,10 @@ int32_t Uncook(const std::string& sourcePath, const std::string& destinationPath
   // source is never its own destination, and the destination is written through a
   // temporary beside it that replaces it only when every byte went in.
   fileio::StdioFile source = fileio::OpenRegularFile(sourcePath);
-  if (!source) return 10;
-  if (fileio::SameFile(sourcePath, destinationPath)) return 20;
+  if (!source) return MP3_ENCODE_SOURCE_NOT_OPENED;
+  if (fileio::SameFile(sourcePath, destinationPath)) return MP3_ENCODE_TARGET_NOT_CREATED;
   fileio::ReplacementFile destination;
-  if (!destination.Open(destinationPath)) return 20;
+  if (!destination.Open(destinationPath)) return MP3_ENCODE_TARGET_NOT_CREATED;
 
   std::vector<char> in(kUncookBlockBytes);
   std::vector<char> out;
@@ -66,11 +66,16 @@ int32_t Uncook(const std::string& sourcePath, const std::string& destinationPath
       pendingReturn = c == kCarriageReturn;
       if (!pendingReturn) out.push_back(c);
     }
-    if (!fileio::WriteAll(destination.file(), out.data(), out.size())) return 20;
+    if (!fileio::WriteAll(destination.file(), out.data(), out.size())) {
+      return MP3_ENCODE_TARGET_NOT_CREATED;
+    }
   }
-  if (pendingReturn && !fileio::WriteAll(destination.file(), &kCarriageReturn, 1)) return 20;
-  if (std::ferror(source.get())) return 20;
-  return destination.Commit() ? 0 : 20;
+  const bool lastWritten =
+      !pendingReturn || fileio::WriteAll(destination.file(), &kCarriageReturn, 1);
+  if (!lastWritten || std::ferror(source.get()) || !destination.Commit()) {
+    return MP3_ENCODE_TARGET_NOT_CREATED;
+  }
+  return MP3_ENCODE_OK;
 }
 
-}  // namespace mp3codec
+}  // namespace velmora::mp3codec

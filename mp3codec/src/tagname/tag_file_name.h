@@ -6,7 +6,7 @@
 
 #include "mp3codec.h"
 
-namespace mp3codec {
+namespace velmora::mp3codec {
 
 // Longest name: three 30-character fields, two separators, genre digits and "3".
 inline constexpr size_t kTagFileNameMax = 96;
@@ -16,8 +16,8 @@ inline constexpr size_t kTagFileNameMax = 96;
 std::string TagFileName(const Id3v1Tag& tag);
 
 // Copies `sourcePath` to `destinationPath`, dropping each carriage return that directly
-// precedes a line feed. 0, 10 (source not opened) or 20 (destination not created or
-// not written).
+// precedes a line feed. MP3_ENCODE_OK, MP3_ENCODE_SOURCE_NOT_OPENED, or
+// MP3_ENCODE_TARGET_NOT_CREATED when the destination was not created or not written.
 int32_t Uncook(const std::string& sourcePath, const std::string& destinationPath);
 
-}  // namespace mp3codec
+}  // namespace velmora::mp3codec

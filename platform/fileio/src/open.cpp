@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fileio {
+namespace velmora::fileio {
 
 UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
@@ -93,4 +93,4 @@ long long FileSize(int fd) {
   return static_cast<long long>(info.st_size);
 }
 
-}  // namespace fileio
+}  // namespace velmora::fileio

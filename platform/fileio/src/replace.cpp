@@ -12,7 +12,7 @@
 
 #include "fileio/write.h"
 
-namespace fileio {
+namespace velmora::fileio {
 namespace {
 
 // Longest part of the target's name kept in the temporary's name (names stop at 255 bytes).
@@ -123,4 +123,4 @@ bool ReplaceFileContent(const std::string& target, const void* data, size_t size
          replacement.Commit();
 }
 
-}  // namespace fileio
+}  // namespace velmora::fileio

@@ -4,7 +4,7 @@
 
 #include "fileio/write.h"
 
-namespace fileio {
+namespace velmora::fileio {
 
 bool RiffChunk::Is(std::string_view fourcc) const {
   return fourcc.size() == 4 && std::memcmp(id.data(), fourcc.data(), 4) == 0;
@@ -73,4 +73,4 @@ bool RiffWalker::Next(RiffChunk* chunk) {
   return true;
 }
 
-}  // namespace fileio
+}  // namespace velmora::fileio

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-namespace fileio {
+namespace velmora::fileio {
 
 bool WriteAll(int fd, const void* data, size_t size) {
   const auto* bytes = static_cast<const char*>(data);
@@ -108,4 +108,4 @@ bool CloseChecked(UniqueFd& fd) {
   return ::close(raw) == 0;
 }
 
-}  // namespace fileio
+}  // namespace velmora::fileio

@@ -15,6 +15,7 @@
 #include "testsupport/tempdir.h"
 
 namespace fs = std::filesystem;
+namespace fileio = velmora::fileio;
 using fileio_test::MakeFifo;
 using testsupport::WriteFileBytes;
 

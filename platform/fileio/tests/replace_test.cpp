@@ -16,6 +16,7 @@
 #include "testsupport/tempdir.h"
 
 namespace fs = std::filesystem;
+namespace fileio = velmora::fileio;
 using fileio_test::Names;
 using fileio_test::Text;
 using testsupport::ReadFileBytes;

@@ -9,6 +9,8 @@
 #include "testsupport/tempdir.h"
 #include "testsupport/wav.h"
 
+namespace fileio = velmora::fileio;
+
 namespace {
 
 using testsupport::Bytes;

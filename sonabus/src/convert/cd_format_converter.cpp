@@ -13,7 +13,7 @@
 #include "velmora/codec.h"
 #include "wav/wav_header.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace codec = velmora::codec;
 
@@ -156,4 +156,4 @@ bool CdFormatConverter::Convert(const char* source, const char* target,
   }
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -7,7 +7,7 @@
 
 #include "sonabus.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class CdFormatConverter {
  public:
@@ -21,4 +21,4 @@ class CdFormatConverter {
   static bool Convert(const char* source, const char* target, ProgressCallback callback);
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -3,7 +3,7 @@
 #include "fileio/riff.h"
 #include "fileio/write.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 constexpr uint32_t kMinFormatBytes = 16;
@@ -58,4 +58,4 @@ bool WaveSource::Parse(uint32_t maxFormatBytes) {
   return false;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -9,7 +9,7 @@
 
 #include "fileio/open.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class WaveSource {
  public:
@@ -41,4 +41,4 @@ class WaveSource {
   int64_t factFrames_ = -1;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 constexpr uint32_t kSampleRate = 44100;
 constexpr uint32_t kChannels = 2;
@@ -14,4 +14,4 @@ constexpr uint32_t kSinkBlockBytes = 4096;                          // what sink
 constexpr uint32_t kSinkBlockFrames = kSinkBlockBytes / kBytesPerFrame;
 constexpr uint32_t kCanonicalHeaderBytes = 44;
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -4,7 +4,7 @@
 #include "core/param.h"
 #include "core/sample_source.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Effect : public SampleSource {
  public:
@@ -42,4 +42,4 @@ class Effect : public SampleSource {
   Param bypass_{0};
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

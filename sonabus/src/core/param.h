@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Param {
  public:
@@ -17,4 +17,4 @@ class Param {
   std::atomic<int32_t> value_;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 // Truncation toward zero into 32 bits; values outside the range (and NaN) saturate
 // instead of being undefined.
@@ -38,4 +38,4 @@ inline int16_t LoadSample(const uint8_t* p) {
 
 inline void StoreSample(uint8_t* p, int16_t s) { std::memcpy(p, &s, sizeof s); }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

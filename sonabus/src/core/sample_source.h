@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class SampleSource {
  public:
@@ -24,4 +24,4 @@ class SampleSource {
 // making `object` read from `from` would then close a loop, which a pull never leaves.
 bool ReadsFrom(const SampleSource* from, const SampleSource* object);
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

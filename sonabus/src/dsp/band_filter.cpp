@@ -7,7 +7,7 @@
 
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 constexpr int kHalf = BandFilter::kTaps / 2;  // taps run from -32 to 32
@@ -107,4 +107,4 @@ FirFunction FirFor(SimdLevel level) {
 }
 
 }  // namespace band_filter
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -10,7 +10,7 @@
 #include "dsp/band_filter_kernels.h"
 #include "dsp/simd_level.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class BandFilter {
  public:
@@ -50,4 +50,4 @@ class BandFilter {
   band_filter::FirFunction fir_ = band_filter::FirFor(ActiveSimdLevel());
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -5,7 +5,7 @@
 #define SONABUS_KERNEL_AVX2 1
 #include "dsp/simd_vec.h"
 
-namespace sonabus::band_filter {
+namespace velmora::sonabus::band_filter {
 namespace avx2 {
 #include "dsp/band_filter_x86.inc"
 }  // namespace avx2
@@ -18,5 +18,5 @@ SONABUS_TARGET void FirAvx2(const float* window, const float* coefficients, int 
   FirScalar(window + done, coefficients, taps, direct, count - done, out + done);
 }
 
-}  // namespace sonabus::band_filter
+}  // namespace velmora::sonabus::band_filter
 #endif

@@ -6,7 +6,7 @@
 
 #include "dsp/simd_level.h"
 
-namespace sonabus::band_filter {
+namespace velmora::sonabus::band_filter {
 
 // out[i] = 16-bit sample (clamped, truncated toward zero) of
 //   sum over j < taps of coefficients[j] * window[i + j]  +  direct * window[i + taps - 1]
@@ -25,4 +25,4 @@ void FirAvx2(const float* window, const float* coefficients, int taps, float dir
 
 FirFunction FirFor(SimdLevel level);
 
-}  // namespace sonabus::band_filter
+}  // namespace velmora::sonabus::band_filter

@@ -4,7 +4,7 @@
 #if defined(__x86_64__) && !defined(SONABUS_SCALAR_ONLY)
 #include "dsp/simd_vec.h"
 
-namespace sonabus::band_filter {
+namespace velmora::sonabus::band_filter {
 namespace sse2 {
 #include "dsp/band_filter_x86.inc"
 }  // namespace sse2
@@ -15,5 +15,5 @@ void FirSse2(const float* window, const float* coefficients, int taps, float dir
   FirScalar(window + done, coefficients, taps, direct, count - done, out + done);
 }
 
-}  // namespace sonabus::band_filter
+}  // namespace velmora::sonabus::band_filter
 #endif

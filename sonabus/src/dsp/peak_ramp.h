@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 struct PeakMemory {
   bool firstBlock = true;
@@ -17,6 +17,6 @@ template <typename Target>
 void ApplyPeakRamp(uint8_t* buffer, uint32_t bytes, PeakMemory& memory, float threshold,
                    Target target);
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus
 
 #include "dsp/peak_ramp_impl.h"

@@ -3,7 +3,7 @@
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 template <typename Target>
 void ApplyPeakRamp(uint8_t* buffer, uint32_t bytes, PeakMemory& memory, float threshold,
@@ -36,4 +36,4 @@ void ApplyPeakRamp(uint8_t* buffer, uint32_t bytes, PeakMemory& memory, float th
   }
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -10,7 +10,7 @@
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class FrameRing {
  public:
@@ -52,4 +52,4 @@ class FrameRing {
   std::vector<uint8_t> bytes_;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

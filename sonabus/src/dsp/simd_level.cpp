@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 SimdLevel SupportedSimdLevel() {
 #if defined(__x86_64__) && !defined(SONABUS_SCALAR_ONLY)
@@ -43,4 +43,4 @@ const char* SimdLevelName(SimdLevel level) {
   return "scalar";
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

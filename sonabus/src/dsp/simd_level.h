@@ -5,7 +5,7 @@
 // -DSONABUS_SIMD=OFF leaves only the scalar forms in the library.
 #pragma once
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 enum class SimdLevel { kScalar = 0, kSse2 = 1, kAvx2 = 2 };
 
@@ -20,4 +20,4 @@ SimdLevel UsableSimdLevel(SimdLevel wanted);
 
 const char* SimdLevelName(SimdLevel level);
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

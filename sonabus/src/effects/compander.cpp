@@ -1,6 +1,6 @@
 #include "effects/compander.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 uint32_t Compander::Read(uint8_t* buffer, uint32_t bytes) {
   const uint32_t got = Pull(buffer, bytes);
@@ -13,4 +13,4 @@ uint32_t Compander::Read(uint8_t* buffer, uint32_t bytes) {
   return got;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -4,7 +4,7 @@
 #include "core/effect.h"
 #include "dsp/peak_ramp.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Compander : public Effect {
  public:
@@ -19,4 +19,4 @@ class Compander : public Effect {
   PeakMemory memory_;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

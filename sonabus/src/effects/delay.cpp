@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 constexpr double kBytesPerMs = 176.4;
@@ -96,4 +96,4 @@ uint32_t Delay::Read(uint8_t* buffer, uint32_t bytes) {
   return bytes;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -5,7 +5,7 @@
 #include "core/effect.h"
 #include "dsp/ring.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Delay : public Effect {
  public:
@@ -33,4 +33,4 @@ class Delay : public Effect {
   int32_t appliedLeftMs_ = 0, appliedRightMs_ = 0;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

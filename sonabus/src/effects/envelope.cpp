@@ -3,7 +3,7 @@
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 uint32_t Envelope::Read(uint8_t* buffer, uint32_t bytes) {
   const uint32_t got = Pull(buffer, bytes);
@@ -42,4 +42,4 @@ void Envelope::Seek(uint32_t frame) {
   if (source_) source_->Seek(frame);
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -5,7 +5,7 @@
 
 #include "core/effect.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Envelope : public Effect {
  public:
@@ -23,4 +23,4 @@ class Envelope : public Effect {
   int64_t counter_ = 0;  // advances by 2 per frame
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -2,7 +2,7 @@
 
 #include "core/cd_format.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 void Equalizer::Add(int32_t lowHz, int32_t highHz, int32_t gainPercent) {
   const int64_t width = int64_t{highHz} - lowHz;
@@ -26,4 +26,4 @@ uint32_t Equalizer::Read(uint8_t* buffer, uint32_t bytes) {
   return got;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

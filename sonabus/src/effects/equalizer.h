@@ -4,7 +4,7 @@
 #include "core/effect.h"
 #include "dsp/band_filter.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Equalizer : public Effect {
  public:
@@ -26,4 +26,4 @@ class Equalizer : public Effect {
   BandFilter right_;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

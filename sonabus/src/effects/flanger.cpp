@@ -6,7 +6,7 @@
 #include <new>
 #include <numbers>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 constexpr double kBytesPerTenthMs = 17.64;
@@ -79,4 +79,4 @@ uint32_t Flanger::Read(uint8_t* buffer, uint32_t bytes) {
   return delivered;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -4,7 +4,7 @@
 #include "core/effect.h"
 #include "dsp/ring.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Flanger : public Effect {
  public:
@@ -32,4 +32,4 @@ class Flanger : public Effect {
   int32_t appliedBase_ = 0, appliedRate_ = 0, appliedDepth_ = 0;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -6,7 +6,7 @@
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 // Delay times of the four combs and the two allpasses, in seconds.
@@ -89,4 +89,4 @@ uint32_t Hall::Read(uint8_t* buffer, uint32_t bytes) {
   return got;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

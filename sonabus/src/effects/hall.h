@@ -7,7 +7,7 @@
 
 #include "core/effect.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Hall : public Effect {
  public:
@@ -44,4 +44,4 @@ class Hall : public Effect {
   int32_t appliedRoomSize_ = 0;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -1,6 +1,6 @@
 #include "effects/limiter.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 uint32_t Limiter::Read(uint8_t* buffer, uint32_t bytes) {
   const uint32_t got = Pull(buffer, bytes);
@@ -10,4 +10,4 @@ uint32_t Limiter::Read(uint8_t* buffer, uint32_t bytes) {
   return got;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -4,7 +4,7 @@
 #include "core/effect.h"
 #include "dsp/peak_ramp.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Limiter : public Effect {
  public:
@@ -18,4 +18,4 @@ class Limiter : public Effect {
   PeakMemory memory_;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

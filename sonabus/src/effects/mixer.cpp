@@ -7,7 +7,7 @@
 #include "core/sample_math.h"
 #include "effects/panner.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 bool Mixer::AddItem(SampleSource* source) {
   if (!source || count_ >= kMaxItems || ReadsFrom(source, this)) return false;
@@ -79,4 +79,4 @@ void Mixer::ForEachSource(const std::function<void(const SampleSource*)>& visit)
   for (int32_t i = 0; i < count_; ++i) visit(items_[i].source);
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -7,7 +7,7 @@
 #include "core/param.h"
 #include "core/sample_source.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Mixer : public SampleSource {
  public:
@@ -37,4 +37,4 @@ class Mixer : public SampleSource {
   std::vector<double> sum_;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

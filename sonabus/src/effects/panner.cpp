@@ -5,7 +5,7 @@
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 uint32_t Panner::Read(uint8_t* buffer, uint32_t bytes) {
   const uint32_t got = Pull(buffer, bytes);
@@ -19,4 +19,4 @@ uint32_t Panner::Read(uint8_t* buffer, uint32_t bytes) {
   return got;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

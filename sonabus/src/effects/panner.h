@@ -3,7 +3,7 @@
 
 #include "core/effect.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Panner : public Effect {
  public:
@@ -15,4 +15,4 @@ class Panner : public Effect {
   static double RightGain(int32_t pan) { return pan < 0 ? 1.0 + pan / 1000.0 : 1.0; }
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

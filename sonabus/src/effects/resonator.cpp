@@ -6,7 +6,7 @@
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 uint32_t Resonator::Read(uint8_t* buffer, uint32_t bytes) {
   if (!source_) return 0;
@@ -29,4 +29,4 @@ uint32_t Resonator::Read(uint8_t* buffer, uint32_t bytes) {
   return got;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -3,7 +3,7 @@
 
 #include "core/effect.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Resonator : public Effect {
  public:
@@ -19,4 +19,4 @@ class Resonator : public Effect {
   float y2_[2] = {0.0f, 0.0f};
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -6,7 +6,7 @@
 
 #include "core/cd_format.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 bool Track::Init() {
   try {
@@ -114,4 +114,4 @@ void Track::ForEachSource(const std::function<void(const SampleSource*)>& visit)
   }
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -7,7 +7,7 @@
 #include "core/param.h"
 #include "core/sample_source.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Track : public SampleSource {
  public:
@@ -46,4 +46,4 @@ class Track : public SampleSource {
   int32_t loop_ = 0;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -6,7 +6,7 @@
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 double Tremolo::Gain(int32_t waveform, int32_t depth, int32_t rate, uint32_t p) {
   const double pi = std::numbers::pi;
@@ -43,4 +43,4 @@ uint32_t Tremolo::Read(uint8_t* buffer, uint32_t bytes) {
   return got;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -3,7 +3,7 @@
 
 #include "core/effect.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Tremolo : public Effect {
  public:
@@ -22,4 +22,4 @@ class Tremolo : public Effect {
   uint32_t phase_ = 0;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

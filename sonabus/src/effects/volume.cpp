@@ -2,7 +2,7 @@
 
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 uint32_t Volume::Read(uint8_t* buffer, uint32_t bytes) {
   const uint32_t got = Pull(buffer, bytes);
@@ -15,4 +15,4 @@ uint32_t Volume::Read(uint8_t* buffer, uint32_t bytes) {
   return got;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

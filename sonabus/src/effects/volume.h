@@ -3,7 +3,7 @@
 
 #include "core/effect.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Volume : public Effect {
  public:
@@ -11,4 +11,4 @@ class Volume : public Effect {
   uint32_t Read(uint8_t* buffer, uint32_t bytes) override;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -4,5 +4,5 @@
 
 SONABUS_API int32_t Convert2RedBook(const char* source, const char* target,
                                     ProgressCallback callback) {
-  return sonabus::CdFormatConverter::Convert(source, target, callback) ? 1 : 0;
+  return Outcome(velmora::sonabus::CdFormatConverter::Convert(source, target, callback));
 }

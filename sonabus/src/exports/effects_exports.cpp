@@ -15,17 +15,17 @@
 #include "effects/volume.h"
 #include "exports/handle.h"
 
-using namespace sonabus;
+using namespace velmora::sonabus;
 
 namespace {
 
 // Connect, Bypass and Destroy are one implementation for every kind.
 int32_t ConnectAny(SonabusHandle h, SonabusHandle source) {
   Effect* effect = As<Effect>(h);
-  if (!effect || !source) return 0;
+  if (!effect || !source) return SONABUS_FAILED;
   // A source that reads from this object would close a loop: refused.
-  if (ReadsFrom(Object(source), effect)) return 0;
-  return effect->Connect(Object(source)) ? 1 : 0;
+  if (ReadsFrom(Object(source), effect)) return SONABUS_FAILED;
+  return Outcome(effect->Connect(Object(source)));
 }
 
 int32_t BypassAny(SonabusHandle h, int32_t flag) {
@@ -33,17 +33,17 @@ int32_t BypassAny(SonabusHandle h, int32_t flag) {
 }
 
 int32_t DestroyAny(SonabusHandle h) {
-  if (!h) return 0;
+  if (!h) return SONABUS_FAILED;
   std::unique_ptr<SampleSource> owned(Object(h));
-  return 1;
+  return SONABUS_DONE;
 }
 
 // One export for the first parameter of Limiter, Panner and Volume.
 int32_t SetFirstParam(SonabusHandle h, int32_t value) {
-  if (Limiter* l = As<Limiter>(h)) return l->threshold.set(value), 1;
-  if (Panner* p = As<Panner>(h)) return p->pan.set(value), 1;
-  if (Volume* v = As<Volume>(h)) return v->gain.set(value), 1;
-  return 0;
+  if (Limiter* l = As<Limiter>(h)) return l->threshold.set(value), SONABUS_DONE;
+  if (Panner* p = As<Panner>(h)) return p->pan.set(value), SONABUS_DONE;
+  if (Volume* v = As<Volume>(h)) return v->gain.set(value), SONABUS_DONE;
+  return SONABUS_FAILED;
 }
 
 // One export for the first two parameters of Compander and Resonator.
@@ -51,21 +51,21 @@ int32_t SetFirstTwoParams(SonabusHandle h, int32_t first, int32_t second) {
   if (Compander* c = As<Compander>(h)) {
     c->threshold.set(first);
     c->ratio.set(second);
-    return 1;
+    return SONABUS_DONE;
   }
   if (Resonator* r = As<Resonator>(h)) {
     r->centreHz.set(first);
     r->bandwidthHz.set(second);
-    return 1;
+    return SONABUS_DONE;
   }
-  return 0;
+  return SONABUS_FAILED;
 }
 
 // One export: a Hall's high damping, a Resonator's bypass flag.
 int32_t SetHiDampOrBypass(SonabusHandle h, int32_t value) {
-  if (Hall* hall = As<Hall>(h)) return hall->highDamping.set(value), 1;
-  if (Resonator* r = As<Resonator>(h)) return r->SetBypass(value), 1;
-  return 0;
+  if (Hall* hall = As<Hall>(h)) return hall->highDamping.set(value), SONABUS_DONE;
+  if (Resonator* r = As<Resonator>(h)) return r->SetBypass(value), SONABUS_DONE;
+  return SONABUS_FAILED;
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ SONABUS_API int32_t Panner_Destroy(SonabusHandle h) { return DestroyAny(h); }
 SONABUS_API SonabusHandle Mixer_Create(void) { return Create<Mixer>(); }
 SONABUS_API int32_t Mixer_AddItem(SonabusHandle h, SonabusHandle source) {
   Mixer* m = As<Mixer>(h);
-  return m && source && m->AddItem(Object(source)) ? 1 : 0;
+  return Outcome(m && source && m->AddItem(Object(source)));
 }
 SONABUS_API int32_t Mixer_RemoveItem(SonabusHandle h, int32_t position) {
   return With<Mixer>(h, [&](Mixer& m) { m.RemoveItem(position); });
@@ -173,10 +173,10 @@ SONABUS_API int32_t Envelope_SetParam(SonabusHandle h, int32_t index, int32_t po
                                       int32_t level) {
   Envelope* e = As<Envelope>(h);
   // An index outside the 50 breakpoints would write outside the object.
-  if (!e || index < 0 || index >= Envelope::kBreakpoints) return 0;
+  if (!e || index < 0 || index >= Envelope::kBreakpoints) return SONABUS_FAILED;
   e->positions[index].set(position);
   e->levels[index].set(level);
-  return 1;
+  return SONABUS_DONE;
 }
 SONABUS_API int32_t Envelope_Destroy(SonabusHandle h) { return DestroyAny(h); }
 
@@ -210,12 +210,12 @@ SONABUS_API int32_t Tremolo_Destroy(SonabusHandle h) { return DestroyAny(h); }
 SONABUS_API SonabusHandle Track_Create(void) { return Create<Track>(); }
 SONABUS_API int32_t Track_Init(SonabusHandle h) {
   Track* t = As<Track>(h);
-  return t && t->Init() ? 1 : 0;
+  return Outcome(t && t->Init());
 }
 SONABUS_API int32_t Track_ModifyEntry(SonabusHandle h, int32_t index, SonabusHandle source,
                                       uint32_t startFrame, uint32_t endFrame) {
   Track* t = As<Track>(h);
-  return t && source && t->ModifyEntry(index, Object(source), startFrame, endFrame) ? 1 : 0;
+  return Outcome(t && source && t->ModifyEntry(index, Object(source), startFrame, endFrame));
 }
 SONABUS_API int32_t Track_SetParam(SonabusHandle h, uint32_t loopStart, uint32_t endFrame,
                                    int32_t loop) {

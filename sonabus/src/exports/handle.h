@@ -7,7 +7,7 @@
 #include "core/sample_source.h"
 #include "sonabus.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 inline SampleSource* Object(SonabusHandle h) { return static_cast<SampleSource*>(h); }
 
@@ -27,13 +27,16 @@ SonabusHandle Create() {
   }
 }
 
-// Runs `action` on the object if the handle is of kind T: 1, else 0.
+// The result of an export that acts: SONABUS_DONE when `done`, else SONABUS_FAILED.
+inline int32_t Outcome(bool done) { return done ? SONABUS_DONE : SONABUS_FAILED; }
+
+// Runs `action` on the object if the handle is of kind T: SONABUS_DONE, else SONABUS_FAILED.
 template <typename T, typename Action>
 int32_t With(SonabusHandle h, Action action) {
   T* object = As<T>(h);
-  if (!object) return 0;
+  if (!object) return SONABUS_FAILED;
   action(*object);
-  return 1;
+  return SONABUS_DONE;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

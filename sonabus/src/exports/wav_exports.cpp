@@ -5,29 +5,29 @@
 #include "wav/wav_utilities.h"
 #include "wav/wave_file.h"
 
-using namespace sonabus;
+using namespace velmora::sonabus;
 
 namespace {
 StreamWriter g_streamWriter;  // one per process
 }
 
 SONABUS_API int32_t GetWavHeader(const char* fileName, WAVEFORMATEX* format) {
-  if (!format) return 0;
+  if (!format) return SONABUS_FAILED;
   *format = ReadWavFormat(fileName);
-  return 1;
+  return SONABUS_DONE;
 }
 SONABUS_API int32_t GetWavLengthMS(const char* fileName) { return WavLengthMs(fileName); }
 SONABUS_API int32_t PauseEinfuegen(const char* fileName, uint32_t seconds) {
-  return AppendSilence(fileName, seconds) ? 1 : 0;
+  return Outcome(AppendSilence(fileName, seconds));
 }
 SONABUS_API int32_t PauseLoeschen(const char* fileName, uint32_t seconds) {
-  return RemoveEnd(fileName, seconds) ? 1 : 0;
+  return Outcome(RemoveEnd(fileName, seconds));
 }
 SONABUS_API int32_t WaveGetMaxPeak(const char* fileName, ProgressCallback callback) {
   return MaxPeak(fileName, callback);
 }
 SONABUS_API int32_t NormalizeWave(const char* fileName, ProgressCallback callback) {
-  return Normalize(fileName, callback) ? 1 : 0;
+  return Outcome(Normalize(fileName, callback));
 }
 SONABUS_API void DrawWave(const char* fileName, WaveCanvas* canvas, int32_t width,
                           int32_t height) {
@@ -41,7 +41,7 @@ SONABUS_API int32_t Beat2Delay(uint32_t beatsPerMinute, uint32_t multiplier) {
 SONABUS_API SonabusHandle WaveFile_Create(void) { return Create<WaveFile>(); }
 SONABUS_API int32_t WaveFile_LoadFile(SonabusHandle h, const char* fileName) {
   WaveFile* w = As<WaveFile>(h);
-  return w && w->Load(fileName) ? 1 : 0;
+  return Outcome(w && w->Load(fileName));
 }
 SONABUS_API int32_t WaveFile_SetParam(SonabusHandle h, uint32_t startFrame, uint32_t endFrame,
                                       uint32_t loop) {
@@ -55,27 +55,28 @@ SONABUS_API int32_t WaveFile_GetMaxSamples(SonabusHandle h) {
   return w ? static_cast<int32_t>(w->dataSize() / 4) : 0;
 }
 SONABUS_API int32_t WaveFile_Destroy(SonabusHandle h) {
-  if (!As<WaveFile>(h)) return 0;
+  if (!As<WaveFile>(h)) return SONABUS_FAILED;
   std::unique_ptr<SampleSource> owned(Object(h));
-  return 1;
+  return SONABUS_DONE;
 }
 
 SONABUS_API int32_t WaveStream_Init(SonabusHandle source, const char* fileName) {
-  return source && g_streamWriter.Init(Object(source), fileName) ? 1 : 0;
+  return Outcome(source && g_streamWriter.Init(Object(source), fileName));
 }
 SONABUS_API int32_t WaveStream_SetEndPos(uint32_t frames) {
   g_streamWriter.SetEndPos(frames);
-  return 1;
+  return SONABUS_DONE;
 }
 SONABUS_API int32_t WaveStream_Start(ProgressCallback callback) {
   const StreamWriter::Result result = g_streamWriter.Start(callback);
-  return result == StreamWriter::Result::NotReady || result == StreamWriter::Result::Failed ? 0 : 1;
+  return Outcome(result != StreamWriter::Result::NotReady &&
+                 result != StreamWriter::Result::Failed);
 }
 SONABUS_API int32_t WaveStream_Cancel(void) {
   g_streamWriter.Cancel();
-  return 1;
+  return SONABUS_DONE;
 }
 
 SONABUS_API int32_t ResizeFile(const char* fileName, int32_t newSize) {
-  return Resize(fileName, newSize) ? 1 : 0;
+  return Outcome(Resize(fileName, newSize));
 }

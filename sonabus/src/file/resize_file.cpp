@@ -5,7 +5,7 @@
 #include "fileio/open.h"
 #include "fileio/write.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 bool Resize(const char* fileName, int32_t newSize) {
   // Only a regular file: a FIFO or a device cannot be resized and could block the open.
@@ -17,4 +17,4 @@ bool Resize(const char* fileName, int32_t newSize) {
   return fileio::CloseChecked(fd);
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
 constexpr size_t kBitReaderPadding = 16;
 
@@ -47,4 +47,4 @@ class BitReader {
   size_t position_ = 0;
 };
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

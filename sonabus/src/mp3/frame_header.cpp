@@ -1,6 +1,6 @@
 #include "mp3/frame_header.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 // Bit rates in kbit/s by [ID][layer - 1][bitrate index]; ID 0 serves MPEG-2 and 2.5.
@@ -163,4 +163,4 @@ ParsedHeader ParseHeader(const uint8_t* block, int size) {
   return result;
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
 // The longest MPEG-1 Layer III frame (320 kbit/s at 32 kHz with its padding byte);
 // every file read of the MP3 functions is one block of this size.
@@ -67,4 +67,4 @@ struct ParsedHeader {
 // a free-format header's length is found by looking for its repetitions in the block.
 ParsedHeader ParseHeader(const uint8_t* block, int size);
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -5,7 +5,7 @@
 
 #include "mp3/huffman_tables.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 // Lookup tables built once from the code tables: each level is indexed by the next few
@@ -188,4 +188,4 @@ int DecodeSpectrum(BitReader& reader, const HuffmanRegions& regions, int32_t* va
   return line;
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -6,7 +6,7 @@
 
 #include "mp3/bit_reader.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
 constexpr int kSpectrumLines = 576;
 
@@ -23,4 +23,4 @@ struct HuffmanRegions {
 // returns the number of lines up to the last one that may be nonzero.
 int DecodeSpectrum(BitReader& reader, const HuffmanRegions& regions, int32_t* values);
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

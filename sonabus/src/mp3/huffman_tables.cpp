@@ -3,7 +3,7 @@
 // the codes of 16 and tables 24..31 those of 24, differing only in their linbits.
 #include "mp3/huffman_tables.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 // Table 1: 2x2, codes row by row (x major), then their lengths in bits.
@@ -309,4 +309,4 @@ const HuffmanCodeTable kQuadTables[2] = {
     {4, 0, kCodesB, kLengthsB},
 };
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

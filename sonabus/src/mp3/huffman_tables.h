@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
 struct HuffmanCodeTable {
   int size;          // values per dimension (0: table not used)
@@ -17,4 +17,4 @@ extern const HuffmanCodeTable kPairTables[32];
 // Quadruple tables A and B of the count1 region (size 4 x 4: the value v w x y).
 extern const HuffmanCodeTable kQuadTables[2];
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

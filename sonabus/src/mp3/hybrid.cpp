@@ -8,7 +8,7 @@
 
 #include "mp3/layer3_stages.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 constexpr int kLines = 18;
 }  // namespace
@@ -136,4 +136,4 @@ void HybridFilterBank::Run(const GranuleInfo& g, const ScaleFactorBands& bands,
   }
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -3,7 +3,7 @@
 
 #include "mp3/kernels.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 // The synthesis window D[0..511] in units of 2^-16.
@@ -188,4 +188,4 @@ const Kernels& KernelsFor(SimdLevel level) {
   return kScalarKernels;
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

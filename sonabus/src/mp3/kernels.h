@@ -7,7 +7,7 @@
 
 #include "dsp/simd_level.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
 // Time slots of one subband as the hybrid filter bank leaves them for the synthesis:
 // 18 used, padded so that every subband's row starts on a 32-byte boundary and whole
@@ -98,4 +98,4 @@ struct PowerTable {
 };
 const PowerTable& GetPowerTable();
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -6,7 +6,7 @@
 #define SONABUS_KERNEL_AVX2 1
 #include "dsp/simd_vec.h"
 
-namespace sonabus::mp3::avx2 {
+namespace velmora::sonabus::mp3::avx2 {
 #include "mp3/kernels_x86.inc"
-}  // namespace sonabus::mp3::avx2
+}  // namespace velmora::sonabus::mp3::avx2
 #endif

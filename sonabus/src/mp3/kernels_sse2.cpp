@@ -4,7 +4,7 @@
 #ifdef SONABUS_HAVE_X86_KERNELS
 #include "dsp/simd_vec.h"
 
-namespace sonabus::mp3::sse2 {
+namespace velmora::sonabus::mp3::sse2 {
 #include "mp3/kernels_x86.inc"
-}  // namespace sonabus::mp3::sse2
+}  // namespace velmora::sonabus::mp3::sse2
 #endif

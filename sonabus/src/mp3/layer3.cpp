@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 constexpr int kHeaderBytes = 4;
@@ -159,4 +159,4 @@ void Layer3Decoder::WriteOutput(const FrameHeader& header, int16_t* pcm) {
   }
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -9,7 +9,7 @@
 #include "mp3/layer3_stages.h"
 #include "mp3/synthesis.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
 struct FrameResult {
   int consumed = 0;      // bytes of the frame including its padding; 0: not a usable frame
@@ -49,11 +49,10 @@ class Layer3Decoder {
   ScaleFactors scaleFactors_[2];  // per channel; granule 0's are kept for scfsi
   int32_t quantized_[kSpectrumLines] = {};
   alignas(32) float spectrum_[2][kSpectrumLines] = {};
-  int nonzeroLines_[2] = {0, 0};
   HybridFilterBank hybrid_[2];
   alignas(32) float timeSlots_[2][kSubbands][kSlotStride] = {};
   SynthesisFilter synthesis_[2];
   alignas(32) int16_t channelPcm_[2][kTimeSlots * kSubbands] = {};
 };
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

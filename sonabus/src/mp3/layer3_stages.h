@@ -12,7 +12,7 @@
 #include "mp3/kernels.h"
 #include "mp3/layer3_tables.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
 struct GranuleInfo {
   int part23Length = 0;
@@ -98,4 +98,4 @@ class HybridFilterBank {
   alignas(32) float overlap_[32][18] = {};
 };
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

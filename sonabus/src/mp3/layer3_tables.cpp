@@ -1,6 +1,6 @@
 #include "mp3/layer3_tables.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
 const ScaleFactorBands kScaleFactorBands[9] = {
     {{0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 52, 62, 74, 90, 110, 134, 162, 196, 238, 288, 342,
@@ -34,4 +34,4 @@ const ScaleFactorBands kScaleFactorBands[9] = {
 
 const uint8_t kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

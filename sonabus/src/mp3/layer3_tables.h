@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
 struct ScaleFactorBands {
   int16_t longStart[23];   // first line of each long band, plus 576
@@ -18,4 +18,4 @@ extern const ScaleFactorBands kScaleFactorBands[9];
 // Added to the long scale factors when preflag is set.
 extern const uint8_t kPretab[22];
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

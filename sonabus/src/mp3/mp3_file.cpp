@@ -13,7 +13,7 @@
 #include "mp3/frame_header.h"
 #include "mp3/layer3.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 constexpr int kWavHeaderBytes = 44;
@@ -307,12 +307,12 @@ int32_t GetSampleFreq(const char* fileName) {
   return m.setUpThisCall ? m.info.sampleRate : 0;
 }
 
-int32_t GetInfo(const char* fileName, Mp3FrameInfo* info) {
+bool GetInfo(const char* fileName, Mp3FrameInfo* info) {
   Module& m = State();
   BeginCall(m);
   Mp3Source source;
-  if (!OpenMp3(fileName, &source)) return 0;
-  if (FirstHeader(m, source, source.audioStart) < 0 || !m.parsedThisCall) return 0;
+  if (!OpenMp3(fileName, &source)) return false;
+  if (FirstHeader(m, source, source.audioStart) < 0 || !m.parsedThisCall) return false;
   const FrameHeader& h = m.header;
   info->mpegVersion = h.id == 1 ? 1 : (h.IsMpeg25() ? 0 : 2);
   info->channelMode = h.mode;
@@ -322,7 +322,7 @@ int32_t GetInfo(const char* fileName, Mp3FrameInfo* info) {
   info->crcProtected = 1 - h.protectionBit;
   info->emphasis = h.emphasis;
   info->bitrateKbps = h.Layer3BitrateKbps();
-  return 1;
+  return true;
 }
 
 int32_t GetNumFrames(const char* fileName) {
@@ -353,16 +353,16 @@ int32_t GetNumFrames(const char* fileName) {
   return count;
 }
 
-int32_t Decode(const char* mp3FileName, const char* wavFileName, ProgressCallback callback) {
+bool Decode(const char* mp3FileName, const char* wavFileName, ProgressCallback callback) {
   Module& m = State();
   BeginCall(m);
   // The source is opened first and never written: a source that cannot be read, or a
   // destination that is the source under any name, leaves every file as it was.
   Mp3Source source;
-  if (!OpenMp3(mp3FileName, &source)) return 0;
-  if (fileio::SameFile(mp3FileName, wavFileName)) return 0;
+  if (!OpenMp3(mp3FileName, &source)) return false;
+  if (fileio::SameFile(mp3FileName, wavFileName)) return false;
   fileio::ReplacementFile wav;
-  if (!wav.Open(wavFileName)) return 0;
+  if (!wav.Open(wavFileName)) return false;
   std::setvbuf(wav.file(), m.wavBuffer, _IOFBF, sizeof m.wavBuffer);
   m.callback = callback;
 
@@ -378,14 +378,14 @@ int32_t Decode(const char* mp3FileName, const char* wavFileName, ProgressCallbac
   const int32_t channels = m.setUpThisCall ? m.info.channels : (anyHeader ? first.Channels() : 2);
   const int32_t rate = m.setUpThisCall ? m.info.sampleRate
                                        : (anyHeader && first.SampleRate() > 0 ? first.SampleRate() : 44100);
-  if (!WriteWavHeader(wav.file(), channels, rate)) return 0;
+  if (!WriteWavHeader(wav.file(), channels, rate)) return false;
 
   uint64_t dataBytes = 0;
   const DecodeEnd end = m.setUpThisCall ? DecodeFrames(m, source, at, wav.file(), &dataBytes)
                                         : DecodeEnd::kCompleted;
-  if (end != DecodeEnd::kCompleted) return 0;  // the temporary goes, the destination stays
-  if (!FinishWavSizes(wav.file(), dataBytes)) return 0;
-  return wav.Commit() ? 1 : 0;
+  if (end != DecodeEnd::kCompleted) return false;  // the temporary goes, the destination stays
+  if (!FinishWavSizes(wav.file(), dataBytes)) return false;
+  return wav.Commit();
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

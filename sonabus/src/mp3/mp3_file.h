@@ -7,11 +7,13 @@
 
 #include "sonabus.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
-int32_t GetInfo(const char* fileName, Mp3FrameInfo* info);
+// False when no Layer III frame header is found.
+bool GetInfo(const char* fileName, Mp3FrameInfo* info);
 int32_t GetSampleFreq(const char* fileName);
 int32_t GetNumFrames(const char* fileName);
-int32_t Decode(const char* mp3FileName, const char* wavFileName, ProgressCallback callback);
+// False when the WAV file was not written complete (the callback may stop it).
+bool Decode(const char* mp3FileName, const char* wavFileName, ProgressCallback callback);
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

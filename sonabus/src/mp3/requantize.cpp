@@ -6,7 +6,7 @@
 
 #include "mp3/layer3_stages.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 // Gains are powers of 2^(1/4); exponents in quarter steps span this range.
@@ -82,4 +82,4 @@ void Requantize(const Kernels& kernels, const int32_t* quantized, int count,
   for (int i = count; i < kSpectrumLines; ++i) xr[i] = 0.0f;
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -2,7 +2,7 @@
 // granules) and the LSF scheme of MPEG-2 and 2.5 (four partitions, intensity variant).
 #include "mp3/layer3_stages.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 constexpr uint8_t kSlen[2][16] = {
@@ -147,4 +147,4 @@ void ReadScaleFactorsLsf(BitReader& r, GranuleInfo& g, bool intensityRightChanne
   }
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -3,7 +3,7 @@
 
 #include "mp3/layer3_stages.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 constexpr int kMaxBigValues = 288;
@@ -106,4 +106,4 @@ HuffmanRegions RegionsOf(const GranuleInfo& g, const ScaleFactorBands& bands,
   return regions;
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -4,7 +4,7 @@
 
 #include "mp3/layer3_stages.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 constexpr float kInvSqrt2 = 0.70710678118654752f;
@@ -180,4 +180,4 @@ void ProcessStereo(const Kernels& kernels, const FrameHeader& header, const Gran
   }
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

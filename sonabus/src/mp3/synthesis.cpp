@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 namespace {
 
 // DCT-II of size N: the even outputs are the DCT of x[n] + x[N-1-n], the odd ones sums of
@@ -51,8 +51,6 @@ inline void ToPcm(const float* in, int16_t* out) {
 
 }  // namespace
 
-void Dct32(const float* in, float* out) { Dct<32>(GetSynthesisTables(), in, out); }
-
 namespace scalar {
 
 void Synthesize(const float (*slots)[kSlotStride], float (*vRing)[64], int* newest,
@@ -96,4 +94,4 @@ void SynthesisFilter::Run(const float (*slots)[kSlotStride], int16_t* out) {
   kernels_->synthesize(slots, v_, &newest_, out);
 }
 
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -6,7 +6,7 @@
 
 #include "mp3/kernels.h"
 
-namespace sonabus::mp3 {
+namespace velmora::sonabus::mp3 {
 
 constexpr int kSubbands = 32;
 constexpr int kTimeSlots = 18;
@@ -24,7 +24,4 @@ class SynthesisFilter {
   int newest_ = 0;
 };
 
-// The 32-point DCT-II (X[i] = sum S[k] cos((2k+1) i pi / 64)), exposed for its test.
-void Dct32(const float* in, float* out);
-
-}  // namespace sonabus::mp3
+}  // namespace velmora::sonabus::mp3

@@ -14,7 +14,7 @@
 #include "fileio/write.h"
 #include "wav/wave_file.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 
@@ -199,4 +199,4 @@ bool WriteCrossFade(const char* first, const char* second, int32_t seconds) {
   return written && CommitBoth(newFirst, newSecond);
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -10,7 +10,7 @@
 #include "playback/memory_source.h"
 #include "playback/output_engine.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 struct CrossFadeBlock {
   // `seconds` seconds of CD format: the first file's last seconds faded out over the
@@ -48,4 +48,4 @@ class CrossFadePreview {
   std::unique_ptr<MemorySource> sound_;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 uint32_t MemorySource::Read(uint8_t* buffer, uint32_t bytes) {
   const uint32_t at = position_.load(std::memory_order_relaxed);
@@ -14,4 +14,4 @@ uint32_t MemorySource::Read(uint8_t* buffer, uint32_t bytes) {
   return count;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

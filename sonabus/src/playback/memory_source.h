@@ -7,7 +7,7 @@
 
 #include "core/sample_source.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class MemorySource : public SampleSource {
  public:
@@ -30,4 +30,4 @@ class MemorySource : public SampleSource {
   std::atomic<uint32_t> position_{0};
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

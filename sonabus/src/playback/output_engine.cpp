@@ -8,7 +8,7 @@
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace audio = velmora::audio;
 
@@ -189,4 +189,4 @@ void OutputEngine::MeasureSoundingBuffer() {
   levelRight_.store(std::min(right, 32767), std::memory_order_relaxed);
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

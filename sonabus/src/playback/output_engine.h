@@ -13,7 +13,7 @@
 #include "core/sample_source.h"
 #include "velmora/audio.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class OutputEngine {
  public:
@@ -86,4 +86,4 @@ class OutputEngine {
   std::mutex refillLock_;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

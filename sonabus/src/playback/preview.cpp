@@ -9,7 +9,7 @@
 #include "core/cd_format.h"
 #include "velmora/codec.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace codec = velmora::codec;
 
@@ -108,4 +108,4 @@ void Preview::Stop() {
   active_ = false;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

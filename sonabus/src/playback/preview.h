@@ -9,7 +9,7 @@
 #include "playback/memory_source.h"
 #include "playback/output_engine.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Preview {
  public:
@@ -35,4 +35,4 @@ class Preview {
   bool active_ = false;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

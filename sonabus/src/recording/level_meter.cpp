@@ -6,7 +6,7 @@
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 // |-32768| does not fit the 16-bit range the levels are given in.
@@ -37,4 +37,4 @@ void LevelMeter::ResetHistory() {
   right_[0].store(0, std::memory_order_relaxed);
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

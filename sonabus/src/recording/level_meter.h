@@ -9,7 +9,7 @@
 
 #include "core/effect.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class LevelMeter : public Effect {
  public:
@@ -35,4 +35,4 @@ class LevelMeter : public Effect {
   std::array<std::atomic<int32_t>, kHistory> right_{};
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

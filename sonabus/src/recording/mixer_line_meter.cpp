@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 bool MixerLineMeter::Open(int32_t device) {
   mixer_ = velmora::audio::Mixer::Open(device);
@@ -29,4 +29,4 @@ int32_t MixerLineMeter::Close() {
   return 0;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

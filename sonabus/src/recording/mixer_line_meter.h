@@ -6,7 +6,7 @@
 
 #include "velmora/audio.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class MixerLineMeter {
  public:
@@ -23,4 +23,4 @@ class MixerLineMeter {
   std::unique_ptr<velmora::audio::Mixer> mixer_;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

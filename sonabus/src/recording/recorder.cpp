@@ -7,7 +7,7 @@
 #include "core/cd_format.h"
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace audio = velmora::audio;
 
@@ -138,4 +138,4 @@ void Recorder::Release() {
   if (sessionOpen_.load()) Finish();
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

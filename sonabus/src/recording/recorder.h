@@ -13,7 +13,7 @@
 #include "recording/recording_file.h"
 #include "velmora/audio.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class Recorder {
  public:
@@ -82,4 +82,4 @@ class Recorder {
   RecordingFile file_;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -8,7 +8,7 @@
 #include "fileio/write.h"
 #include "wav/wav_header.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 
@@ -64,4 +64,4 @@ bool RecordingFile::Commit() {
   return ok;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

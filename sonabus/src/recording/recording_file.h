@@ -12,7 +12,7 @@
 #include "core/cd_format.h"
 #include "fileio/replace.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class RecordingFile {
  public:
@@ -48,4 +48,4 @@ class RecordingFile {
   uint64_t dataBytes_ = 0;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

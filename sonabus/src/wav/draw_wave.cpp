@@ -7,7 +7,7 @@
 #include "wav/wav_utilities.h"
 #include "wav/wave_file.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 constexpr int32_t kPointsPerColumn = 16;
@@ -41,4 +41,4 @@ void DrawWaveform(const char* fileName, WaveCanvas* canvas, int32_t width, int32
   canvas->polyline(canvas->user, points.data(), static_cast<int32_t>(count));
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -24,4 +24,4 @@ inline long long FileSize(std::FILE* f) {
   return size;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

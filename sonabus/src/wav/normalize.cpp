@@ -7,7 +7,7 @@
 #include "wav/stream_writer.h"
 #include "wav/wav_utilities.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 int32_t MaxPeak(const char* fileName, ProgressCallback callback) {
   WaveFile wave;
@@ -72,4 +72,4 @@ bool Normalize(const char* fileName, ProgressCallback callback) {
          rendered == StreamWriter::Result::StoppedByCallback;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -5,7 +5,7 @@
 
 #include "core/sample_math.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 ProgressCallback g_peakCallback = nullptr;
 
@@ -52,4 +52,4 @@ PeakScan ScanPeak(WaveFile& wave, ProgressCallback callback) {
   return scan;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

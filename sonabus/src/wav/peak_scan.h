@@ -6,7 +6,7 @@
 #include "sonabus.h"
 #include "wav/wave_file.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 struct PeakScan {
   int32_t peak = 0;                // 0..32768, or kStoppedPeak
@@ -23,4 +23,4 @@ PeakScan ScanPeak(WaveFile& wave, ProgressCallback callback);
 // The callback slot that WaveGetMaxPeak and NormalizeWave store their argument in.
 extern ProgressCallback g_peakCallback;
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

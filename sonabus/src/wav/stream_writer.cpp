@@ -7,7 +7,7 @@
 #include "wav/wav_header.h"
 #include "wav/wave_file.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 bool StreamWriter::Init(SampleSource* source, const char* fileName, Target target) {
   Release();
@@ -68,4 +68,4 @@ StreamWriter::Result StreamWriter::Start(ProgressCallback callback) {
   return result;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

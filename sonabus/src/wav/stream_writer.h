@@ -10,7 +10,7 @@
 #include "core/sample_source.h"
 #include "sonabus.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 // The file is written to a temporary beside the target and put in place when the render
 // ends; a failed write leaves the target (or its absence) as it was.
@@ -39,4 +39,4 @@ class StreamWriter {
   ProgressCallback callback_ = nullptr;
 };
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -6,7 +6,7 @@
 #include "core/cd_format.h"
 #include "fileio/write.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 void Put16(uint8_t*& p, uint16_t v) {
@@ -54,4 +54,4 @@ bool WriteCanonicalSizes(std::FILE* f, uint64_t dataBytes) {
   return PutU32At(f, 4, data + (kCanonicalHeaderBytes - 8)) && PutU32At(f, 40, data);
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 // Writes "RIFF" 0 "WAVEfmt " 16 <CD-format PCM> "data" 0 at the current position.
 bool WriteCanonicalHeader(std::FILE* f);
@@ -14,4 +14,4 @@ bool WriteCanonicalSizes(std::FILE* f, uint64_t dataBytes);
 // Writes a 32-bit little-endian value at an offset; false when the write failed.
 bool PutU32At(std::FILE* f, long long offset, uint32_t value);
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -11,7 +11,7 @@
 #include "wav/wav_header.h"
 #include "wav/wave_file.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 
@@ -102,4 +102,4 @@ int32_t BeatToDelayMs(uint32_t beatsPerMinute, uint32_t multiplier) {
   return TruncToInt32(1000.0 / (product / 60.0));
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

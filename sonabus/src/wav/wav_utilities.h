@@ -5,7 +5,7 @@
 
 #include "sonabus.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 WAVEFORMATEX ReadWavFormat(const char* fileName);
 int32_t WavLengthMs(const char* fileName);
@@ -17,4 +17,4 @@ void DrawWaveform(const char* fileName, WaveCanvas* canvas, int32_t width, int32
 int32_t AmplitudeToTenthDb(int32_t amplitude);
 int32_t BeatToDelayMs(uint32_t beatsPerMinute, uint32_t multiplier);
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -14,7 +14,7 @@
 
 #include "core/cd_format.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 namespace {
 constexpr uint32_t kMinFmtBytes = 16;
@@ -195,4 +195,4 @@ uint32_t WaveFile::Read(uint8_t* buffer, uint32_t bytes) {
   return bytes;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

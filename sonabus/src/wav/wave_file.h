@@ -14,7 +14,7 @@
 #include "sonabus.h"
 #include "wav/file_handle.h"
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 class WaveFile : public SampleSource {
  public:
@@ -69,4 +69,4 @@ bool IsLoadedByAWaveFile(const char* fileName);
 // True for PCM, 2 channels, 16 bits, 44100 Hz.
 bool IsCdFormat(const WAVEFORMATEX& format);
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

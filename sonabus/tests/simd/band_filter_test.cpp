@@ -11,6 +11,8 @@
 
 #include "dsp/band_filter.h"
 
+namespace sonabus = velmora::sonabus;
+
 namespace {
 
 using sonabus::BandFilter;

@@ -16,6 +16,8 @@
 #include "mp3/kernels.h"
 #include "mp3/synthesis.h"
 
+namespace sonabus = velmora::sonabus;
+
 namespace {
 
 using sonabus::SimdLevel;

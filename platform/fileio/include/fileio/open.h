@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace fileio {
+namespace velmora::fileio {
 
 struct StdioCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -57,4 +57,4 @@ bool SameFile(const std::string& a, const std::string& b);
 // Size of the file behind an open descriptor, or -1.
 long long FileSize(int fd);
 
-}  // namespace fileio
+}  // namespace velmora::fileio

@@ -7,7 +7,7 @@
 
 #include "fileio/open.h"
 
-namespace fileio {
+namespace velmora::fileio {
 
 class ReplacementFile {
  public:
@@ -45,4 +45,4 @@ class ReplacementFile {
 // Writes `size` bytes as the whole new content of `target` through a ReplacementFile; false (target untouched) on any failure.
 bool ReplaceFileContent(const std::string& target, const void* data, size_t size);
 
-}  // namespace fileio
+}  // namespace velmora::fileio

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace fileio {
+namespace velmora::fileio {
 
 struct RiffChunk {
   std::array<char, 4> id{};
@@ -54,4 +54,4 @@ class RiffWalker {
   uint64_t next_ = 0;
 };
 
-}  // namespace fileio
+}  // namespace velmora::fileio

@@ -7,7 +7,7 @@
 
 #include "fileio/open.h"
 
-namespace fileio {
+namespace velmora::fileio {
 
 // Writes every byte to the descriptor, continuing short writes and retrying EINTR; false on any error.
 bool WriteAll(int fd, const void* data, size_t size);
@@ -36,4 +36,4 @@ bool CloseChecked(StdioFile& file);
 // Closes the descriptor (closed either way); false when the close reported an error.
 bool CloseChecked(UniqueFd& fd);
 
-}  // namespace fileio
+}  // namespace velmora::fileio

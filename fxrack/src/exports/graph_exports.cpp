@@ -1,43 +1,43 @@
-// Exports of the engine frame: set-up, the factory, connections and the source controls.
+// Exports of the graph: set-up, the factory, connections and the source controls.
 #include "core/globals.h"
 #include "core/object_table.h"
 #include "core/open_files.h"
 #include "core/source_object.h"
 #include "exports/handle.h"
 
-using namespace fxrack;
+using namespace velmora::fxrack;
 
-namespace fxrack {
+namespace velmora::fxrack {
 
 int32_t DestroyObject(FxrackHandle h) {
   Node* node = NodeOf(h);
-  if (!node) return kNullHandle;
-  if (!node->DestroyableByCaller()) return kInvalidArgument;
+  if (!node) return FXRACK_NULL_HANDLE;
+  if (!node->DestroyableByCaller()) return FXRACK_INVALID_ARGUMENT;
   delete node;
-  return kOk;
+  return FXRACK_OK;
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack
 
 namespace {
 
 constexpr int kWantedOpenFiles = 2048;
 
 int32_t ConnectAny(FxrackHandle object, FxrackHandle next) {
-  if (!object || !next) return kNullHandle;
+  if (!object || !next) return FXRACK_NULL_HANDLE;
   ProcessingObject* receiver = As<ProcessingObject>(next);
-  if (!receiver) return kInvalidArgument;
+  if (!receiver) return FXRACK_INVALID_ARGUMENT;
   // A receiver whose output comes back to the object would close a loop: refused.
-  if (FeedsInto(receiver, NodeOf(object))) return kInvalidArgument;
+  if (FeedsInto(receiver, NodeOf(object))) return FXRACK_INVALID_ARGUMENT;
   NodeOf(object)->Connect(receiver);
-  return kOk;
+  return FXRACK_OK;
 }
 
 }  // namespace
 
 FXRACK_API int32_t AudioInit(void) {
   RaiseOpenFileLimit(kWantedOpenFiles);
-  return kOk;
+  return FXRACK_OK;
 }
 
 FXRACK_API int32_t SetCacheLimit(int32_t frames) {

@@ -1,4 +1,4 @@
-// The engine frame as a caller sees it: the factory, connections, source controls and
+// The graph exports as a caller sees them: the factory, connections, source controls and
 // the result convention.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
