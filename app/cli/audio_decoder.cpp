@@ -17,13 +17,14 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "fileio/wav_header.h"
+
 namespace velmora::cli {
 
 namespace {
 
-constexpr int kOutputBits = 16;
-constexpr int kWavHeaderBytes = 44;
-constexpr uint64_t kMaxWavData = 0xFFFFFFFFull - kWavHeaderBytes;
+constexpr uint16_t kOutputBits = 16;
+constexpr uint64_t kMaxWavData = 0xFFFFFFFFull - fileio::kWavHeaderBytes;
 
 std::string AvErrorText(int code) {
   std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
@@ -117,31 +118,11 @@ InputPicture AttachedPictureOf(const AVFormatContext* context) {
   return picture;
 }
 
-void PutU16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  PutU16(p, v & 0xFFFF);
-  PutU16(p + 2, v >> 16);
-}
-
-std::array<uint8_t, kWavHeaderBytes> WavHeader(int rate, int channels, uint32_t dataBytes) {
-  std::array<uint8_t, kWavHeaderBytes> h{};
-  const uint32_t blockAlign = static_cast<uint32_t>(channels * kOutputBits / 8);
-  std::memcpy(h.data(), "RIFF", 4);
-  PutU32(h.data() + 4, dataBytes + kWavHeaderBytes - 8);
-  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-  PutU32(h.data() + 16, 16);
-  PutU16(h.data() + 20, 1);
-  PutU16(h.data() + 22, static_cast<uint32_t>(channels));
-  PutU32(h.data() + 24, static_cast<uint32_t>(rate));
-  PutU32(h.data() + 28, static_cast<uint32_t>(rate) * blockAlign);
-  PutU16(h.data() + 32, blockAlign);
-  PutU16(h.data() + 34, kOutputBits);
-  std::memcpy(h.data() + 36, "data", 4);
-  PutU32(h.data() + 40, dataBytes);
-  return h;
+// The header of the decoded WAV file holding `dataBytes`.
+std::vector<uint8_t> WavHeader(int rate, int channels, uint32_t dataBytes) {
+  const fileio::WavPcmFormat format{static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
+                                    kOutputBits};
+  return fileio::PcmWavHeader(format, dataBytes + fileio::kWavHeaderBytes - 8, dataBytes);
 }
 
 // The WAV file being written: checked writes, sizes patched at the end, removed unless

@@ -15,6 +15,8 @@
 #include "offline/wave_reader.h"
 #include "restoration/noise_reducer.h"
 
+namespace fxrack = velmora::fxrack;
+
 namespace {
 
 double ProcessorSeconds() {

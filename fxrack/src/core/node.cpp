@@ -3,7 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 // Walks from `from` along one relation; true when `object` is met.
@@ -35,4 +35,4 @@ bool ReadsFrom(const Node* from, const Node* object) {
   });
 }
 
-}  // namespace fxrack
+}  // namespace velmora::fxrack

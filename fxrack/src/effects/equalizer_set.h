@@ -18,6 +18,7 @@ class EqualizerSet : public ProcessingObject {
   void SetBands(float lowHz, float midHz, float highHz, float lowWidth, float midWidth,
                 float highWidth);
   void SetLevels(float lowDb, float midDb, float highDb);
+  float LowLevel() const { return lowLevel_; }
   int32_t Process(int32_t frames, float* buffer) override;
 
  private:

@@ -7,6 +7,7 @@
 #include "core/result.h"
 #include "core/sample_format.h"
 #include "fileio/replace.h"
+#include "fileio/wav_header.h"
 #include "fileio/write.h"
 
 namespace velmora::fxrack {
@@ -14,15 +15,6 @@ namespace {
 
 // A RIFF chunk size field holds 32 bits; the data stops growing before it overflows.
 constexpr uint64_t kLargestData = 0xFFFFFFFFull - FileWriter::kDataOffset;
-
-void PutU16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  PutU16(p, v & 0xFFFF);
-  PutU16(p + 2, v >> 16);
-}
 
 }  // namespace
 
@@ -53,19 +45,9 @@ int32_t FileWriter::Init(const std::string& path, int32_t rate, int32_t channels
 }
 
 bool FileWriter::WriteHeader() {
-  std::array<uint8_t, kDataOffset> h{};
-  std::memcpy(h.data(), "RIFF", 4);
-  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-  PutU32(h.data() + 16, kFmtChunkBytes);
-  PutU16(h.data() + 20, 1);  // PCM
-  PutU16(h.data() + 22, format_.channels);
-  PutU32(h.data() + 24, format_.rate);
-  PutU32(h.data() + 28, format_.rate * format_.BlockAlign());
-  PutU16(h.data() + 32, format_.BlockAlign());
-  PutU16(h.data() + 34, format_.bits);
-  PutU16(h.data() + 36, 0);  // no extra format bytes
-  std::memcpy(h.data() + 38, "data", 4);
-  return fileio::WriteAll(file_->file(), h.data(), h.size());
+  // The sizes stay 0 until Finish knows them.
+  return fileio::WritePcmWavHeader(file_->file(), {format_.channels, format_.rate, format_.bits},
+                                   0, 0, kFmtChunk);
 }
 
 int32_t FileWriter::Request() {
@@ -99,16 +81,10 @@ bool FileWriter::Finish() {
     ok = fileio::WriteAll(f, &pad, 1);
   }
   const uint64_t riffSize = kDataOffset - 8 + dataBytes_ + dataBytes_ % 2;
-  uint8_t size[4];
-  if (ok) {
-    PutU32(size, static_cast<uint32_t>(riffSize));
-    ok = std::fseek(f, 4, SEEK_SET) == 0 && fileio::WriteAll(f, size, 4);
-  }
-  if (ok) {
-    PutU32(size, static_cast<uint32_t>(dataBytes_));
-    ok = std::fseek(f, kDataOffset - 4, SEEK_SET) == 0 && fileio::WriteAll(f, size, 4);
-  }
-  ok = ok && file_->Commit();
+  ok = ok &&
+       fileio::WriteWavSizes(f, static_cast<uint32_t>(riffSize),
+                             static_cast<uint32_t>(dataBytes_), kFmtChunk) &&
+       file_->Commit();
   if (!ok) file_->Discard();
   file_.reset();
   return ok;

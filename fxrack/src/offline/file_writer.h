@@ -12,6 +12,7 @@
 #include "core/node.h"
 #include "core/param.h"
 #include "core/pcm_convert.h"
+#include "fileio/wav_header.h"
 
 namespace velmora::fileio {
 class ReplacementFile;
@@ -22,8 +23,8 @@ namespace velmora::fxrack {
 class FileWriter : public ProcessingObject {
  public:
   static constexpr int32_t kLargestRequest = 65536;
-  static constexpr uint32_t kFmtChunkBytes = 18;
-  static constexpr uint32_t kDataOffset = 12 + 8 + kFmtChunkBytes + 8;
+  static constexpr fileio::FmtChunk kFmtChunk = fileio::FmtChunk::kPcm18;
+  static constexpr uint32_t kDataOffset = fileio::WavHeaderBytes(kFmtChunk);
 
   FileWriter();
   ~FileWriter() override;  // finishes the file

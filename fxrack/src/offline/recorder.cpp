@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "fileio/replace.h"
+#include "fileio/wav_header.h"
 #include "fileio/write.h"
 
 namespace velmora::fxrack {
@@ -18,26 +19,10 @@ namespace audio = velmora::audio;
 
 constexpr audio::PcmFormat kCdFormat{44100, 2, 16};
 
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// The canonical 44-byte header of a CD-format WAV file holding `dataBytes`.
-std::array<uint8_t, Recorder::kHeaderBytes> CdHeader(uint32_t dataBytes) {
-  std::array<uint8_t, Recorder::kHeaderBytes> h{};
-  std::memcpy(h.data(), "RIFF", 4);
-  PutU32(h.data() + 4, dataBytes + Recorder::kHeaderBytes - 8);
-  std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-  PutU32(h.data() + 16, 16);
-  h[20] = 1;  // PCM
-  h[22] = 2;  // channels
-  PutU32(h.data() + 24, 44100);
-  PutU32(h.data() + 28, 44100 * 4);
-  h[32] = 4;   // block align
-  h[34] = 16;  // bits
-  std::memcpy(h.data() + 36, "data", 4);
-  PutU32(h.data() + 40, dataBytes);
-  return h;
+// The 44-byte header of a CD-format WAV file holding `dataBytes`.
+std::vector<uint8_t> CdHeader(uint32_t dataBytes) {
+  return fileio::PcmWavHeader(fileio::kCdWavFormat, dataBytes + Recorder::kHeaderBytes - 8,
+                              dataBytes);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/wav_header.h"
 #include "velmora/audio.h"
 
 namespace velmora::fileio {
@@ -24,7 +25,7 @@ class Recorder {
  public:
   static constexpr int kBufferCount = 10;
   static constexpr uint32_t kBufferBytes = 8192;
-  static constexpr uint32_t kHeaderBytes = 44;
+  static constexpr uint32_t kHeaderBytes = fileio::kWavHeaderBytes;
 
   // Why the last Init failed (0 when it succeeded).
   enum Error : int32_t {

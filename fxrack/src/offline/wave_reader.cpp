@@ -10,7 +10,7 @@ namespace velmora::fxrack {
 bool WaveReader::Open(const std::string& path) {
   // Read from the file block by block: an offline pass never needs it all in memory.
   source_.SetCacheAllowed(false);
-  return source_.Load(path) == kLoaded;
+  return source_.Load(path) == FXRACK_LOADED;
 }
 
 bool WaveReader::Read(int64_t position, int64_t frames, float* out) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "fileio/bytes.h"
 #include "resource_table.h"
 
 namespace velmora::fxrack {
@@ -28,10 +29,6 @@ constexpr std::array<ModeSetting, 7> kModes = {{
 
 constexpr int32_t kW = SpectralGate::kWindowFrames;
 constexpr size_t kBlockBytes = static_cast<size_t>(kW) * 4;
-
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 void DecodeBlock(const uint8_t* pcm, int16_t* block) {
   for (size_t i = 0; i < 2 * static_cast<size_t>(kW); ++i) {
@@ -109,7 +106,7 @@ std::vector<float> CrackleRemover::RecordingProfile(std::string_view recordName)
   if (at == std::string_view::npos || at + recordName.size() + 4 > blob.size()) return {};
   const size_t countAt = at + recordName.size();
   const size_t available = blob.size() - (countAt + 4);
-  const size_t bytes = std::min<size_t>(ReadU32(blob.data() + countAt), available);
+  const size_t bytes = std::min<size_t>(fileio::ReadLe32(blob.data() + countAt), available);
   const uint8_t* pcm = blob.data() + countAt + 4;
   size_t offset = 0;
   return ProfileFromPcm([&](int16_t* block) {

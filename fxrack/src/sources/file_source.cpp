@@ -9,6 +9,7 @@
 #include "core/result.h"
 #include "core/sample_format.h"
 #include "dsp/primitives.h"
+#include "fileio/bytes.h"
 #include "fileio/riff.h"
 #include "fileio/write.h"
 
@@ -25,21 +26,16 @@ constexpr size_t kReadChunkFrames = 16384;
 // converting and gigabytes of frames.
 constexpr uint32_t kLowestRate = 1000;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 // The PCM format of a fmt chunk body, or false for anything this source cannot play.
 bool ParseFormat(const std::vector<uint8_t>& body, PcmFormat* format) {
   if (body.size() < kPcmRecordBytes) return false;
-  uint16_t tag = U16(&body[0]);
-  const uint16_t channels = U16(&body[2]);
-  const uint32_t rate = U32(&body[4]);
-  const uint16_t blockAlign = U16(&body[12]);
-  const uint16_t bits = U16(&body[14]);
+  uint16_t tag = fileio::ReadLe16(&body[0]);
+  const uint16_t channels = fileio::ReadLe16(&body[2]);
+  const uint32_t rate = fileio::ReadLe32(&body[4]);
+  const uint16_t blockAlign = fileio::ReadLe16(&body[12]);
+  const uint16_t bits = fileio::ReadLe16(&body[14]);
   // An extensible record names its real format in the first two bytes of its sub-format.
-  if (tag == kFormatExtensible && body.size() >= kExtensibleRecordBytes) tag = U16(&body[24]);
+  if (tag == kFormatExtensible && body.size() >= kExtensibleRecordBytes) tag = fileio::ReadLe16(&body[24]);
   if (tag != kFormatPcm) return false;
   *format = PcmFormat{rate, channels, bits};
   return format->Valid() && rate >= kLowestRate && blockAlign == format->BlockAlign();

@@ -14,7 +14,7 @@
 #include "mixers/three_bus_mixer.h"
 #include "restoration/click_remover.h"
 
-namespace fxrack {
+namespace velmora::fxrack {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -90,4 +90,4 @@ TEST(NonFiniteSamples, PcmFromThemIsValid) {
 }
 
 }  // namespace
-}  // namespace fxrack
+}  // namespace velmora::fxrack

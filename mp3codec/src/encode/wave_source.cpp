@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fileio/bytes.h"
 #include "fileio/open.h"
 #include "fileio/riff.h"
 #include "fileio/write.h"
@@ -40,8 +41,7 @@ int32_t OpenWaveSource(const std::string& path, WaveSource* source) {
   if (!fileio::ReadAllAt(fd, fields, sizeof fields, 0)) return MP3_ENCODE_HEADER_TOO_SHORT;
   fileio::RiffChunk fmt;
   std::memcpy(fmt.id.data(), fields + 12, 4);
-  fmt.size = uint32_t{fields[16]} | uint32_t{fields[17]} << 8 | uint32_t{fields[18]} << 16 |
-             uint32_t{fields[19]} << 24;
+  fmt.size = fileio::ReadLe32(fields + 16);
   fmt.bodyOffset = sizeof fields;
   // A size beyond the end of the file cannot be read whole; refuse it before allocating.
   if (fileSize < 0 || fmt.bodyEnd() > static_cast<uint64_t>(fileSize)) {

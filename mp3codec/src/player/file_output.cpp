@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fileio/wav_header.h"
 #include "fileio/write.h"
 
 namespace velmora::mp3codec {
@@ -14,21 +15,13 @@ namespace {
 constexpr char kWavPrefix[] = "wav:";
 constexpr char kRawPrefix[] = "raw:";
 constexpr char kStandardOutput[] = "-";
-constexpr uint32_t kWavHeaderBytes = 44;
 constexpr uint16_t kBitsPerSample = 16;
 constexpr size_t kWriteBlockBytes = 65536;
-constexpr uint64_t kMaxRiffData = 0xFFFFFFFFull - (kWavHeaderBytes - 8);
+constexpr uint32_t kHeaderAfterRiffSize = fileio::kWavHeaderBytes - 8;
+constexpr uint64_t kMaxRiffData = 0xFFFFFFFFull - kHeaderAfterRiffSize;
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 }  // namespace
@@ -100,21 +93,9 @@ bool FileOutput::WriteAll(const void* data, size_t bytes) {
 bool FileOutput::WriteWavHeader(uint64_t dataBytes) {
   // Sizes beyond what RIFF can hold are capped; the samples themselves stay in the file.
   const auto data = static_cast<uint32_t>(std::min(dataBytes, kMaxRiffData));
-  const uint16_t blockAlign = static_cast<uint16_t>(format_.channels * kBitsPerSample / 8);
-  uint8_t header[kWavHeaderBytes];
-  std::memcpy(header, "RIFF", 4);
-  Put32(header + 4, data + kWavHeaderBytes - 8);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  Put32(header + 16, 16);
-  Put16(header + 20, 1);  // PCM
-  Put16(header + 22, format_.channels);
-  Put32(header + 24, format_.sampleRate);
-  Put32(header + 28, format_.sampleRate * blockAlign);
-  Put16(header + 32, blockAlign);
-  Put16(header + 34, kBitsPerSample);
-  std::memcpy(header + 36, "data", 4);
-  Put32(header + 40, data);
-  return WriteAll(header, sizeof header);
+  const std::vector<uint8_t> header = fileio::PcmWavHeader(
+      {format_.channels, format_.sampleRate, kBitsPerSample}, data + kHeaderAfterRiffSize, data);
+  return WriteAll(header.data(), header.size());
 }
 
 }  // namespace velmora::mp3codec

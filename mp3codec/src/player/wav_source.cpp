@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fileio/bytes.h"
 #include "fileio/open.h"
 #include "fileio/riff.h"
 #include "fileio/write.h"
@@ -18,13 +19,6 @@ namespace {
 constexpr uint32_t kFramesPerDecode = 1152;
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 struct PcmLayout {
   uint16_t channels = 0;
@@ -53,13 +47,13 @@ bool ReadLayout(std::FILE* file, uint64_t fileSize, PcmLayout* layout) {
           !fileio::ReadAllAt(fd, fmt, want, static_cast<long long>(chunk.bodyOffset))) {
         return false;
       }
-      uint16_t tag = U16(fmt);
-      if (tag == kFormatExtensible && chunk.size >= 26) tag = U16(fmt + 24);  // sub-format GUID
+      uint16_t tag = fileio::ReadLe16(fmt);
+      if (tag == kFormatExtensible && chunk.size >= 26) tag = fileio::ReadLe16(fmt + 24);  // sub-format GUID
       if (tag != kFormatPcm) return false;
-      layout->channels = U16(fmt + 2);
-      layout->sampleRate = U32(fmt + 4);
-      layout->blockAlign = U16(fmt + 12);
-      layout->bitsPerSample = U16(fmt + 14);
+      layout->channels = fileio::ReadLe16(fmt + 2);
+      layout->sampleRate = fileio::ReadLe32(fmt + 4);
+      layout->blockAlign = fileio::ReadLe16(fmt + 12);
+      layout->bitsPerSample = fileio::ReadLe16(fmt + 14);
       haveFormat = true;
     } else if (chunk.Is("data")) {
       if (!haveFormat || chunk.bodyOffset > fileSize) return false;
@@ -105,7 +99,7 @@ class WavSource final : public FrameSource {
       const uint8_t* p = raw_.data() + i * bytesPerSample;
       // Keep the most significant 16 bits; 8-bit samples are unsigned.
       (*pcm)[i] = bytesPerSample == 1 ? static_cast<int16_t>((p[0] - 128) * 256)
-                                      : static_cast<int16_t>(U16(p + bytesPerSample - 2));
+                                      : static_cast<int16_t>(fileio::ReadLe16(p + bytesPerSample - 2));
     }
     frame_ += frames;
     return MP3_DECODER_OK;

@@ -1,22 +1,17 @@
-// The output stream: a thread that moves queued buffers into the device and hands
-// each one back once its last frame has sounded.
+// The output stream: its thread moves queued buffers into the device and hands each one
+// back once its last frame has sounded.
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "buffer_queue.h"
 #include "streams.h"
 
 namespace velmora::audio::detail {
 namespace {
-
-// The stream whose thread is running on this thread, so that calls made from inside
-// a callback can tell that they must not wait for that same thread.
-thread_local const void* tlsStreamOnThisThread = nullptr;
 
 struct Played {
   Buffer* buffer;
@@ -26,32 +21,16 @@ struct Played {
 // Everything the thread touches lives here, shared with the thread itself, so that a
 // stream closed from inside its own callback can finish on its thread after the handle
 // is gone.
-class OutputCore {
+class OutputCore final : public BufferQueue {
  public:
   OutputCore(std::unique_ptr<PlaybackDevice> device, const PcmFormat& format,
              OutputStream::DoneCallback done, std::shared_ptr<std::atomic<uint32_t>> volume)
-      : device_(std::move(device)),
+      : BufferQueue(std::move(done)),
+        device_(std::move(device)),
         format_(format),
-        done_(std::move(done)),
         volume_(std::move(volume)) {}
 
   const PcmFormat& Format() const { return format_; }
-
-  Result Queue(Buffer* buffer) {
-    if (buffer == nullptr || (buffer->data == nullptr && buffer->bytes > 0)) {
-      return Result::BadFormat;
-    }
-    std::lock_guard lock(mutex_);
-    if (closing_) return Result::NotOpen;
-    if (failed_) return Result::DeviceError;
-    if (resetting_ && tlsStreamOnThisThread == this) {
-      queuedDuringReset_.push_back(buffer);  // the reset hands it back too
-    } else {
-      queued_.push_back(buffer);
-    }
-    wake_.notify_all();
-    return Result::Ok;
-  }
 
   // Returns once the device holds (at most about one period later), so that the
   // position read afterwards stays put; inside the callback it cannot wait for that.
@@ -59,7 +38,7 @@ class OutputCore {
     std::unique_lock lock(mutex_);
     paused_ = true;
     wake_.notify_all();
-    if (tlsStreamOnThisThread == this) return;
+    if (OnOwnThread()) return;
     done_cv_.wait(lock, [&] { return devicePaused_ || !paused_ || finished_ || closing_; });
   }
   void Restart() {
@@ -70,16 +49,6 @@ class OutputCore {
   bool Paused() const {
     std::lock_guard lock(mutex_);
     return paused_;
-  }
-
-  void Reset() {
-    std::unique_lock lock(mutex_);
-    const uint64_t ticket = ++resetsAsked_;
-    wake_.notify_all();
-    // Inside the callback the thread cannot hand buffers back until the callback
-    // returns; it does so right after.
-    if (tlsStreamOnThisThread == this) return;
-    done_cv_.wait(lock, [&] { return resetsDone_ >= ticket || finished_; });
   }
 
   uint64_t PositionFrames() const { return position_.load(std::memory_order_relaxed); }
@@ -95,58 +64,33 @@ class OutputCore {
     if (right) *right = v >> 16;
   }
 
-  void Start(const std::shared_ptr<OutputCore>& self) {
-    thread_ = std::thread([self] { self->Run(); });
-  }
-
-  // Closes the stream: every buffer comes back, then the thread ends.
-  void Close() {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-      wake_.notify_all();
-    }
-    if (tlsStreamOnThisThread == this) {
-      thread_.detach();  // the thread finishes after the running callback returns
-    } else if (thread_.joinable()) {
-      thread_.join();
-    }
-  }
-
  private:
-  void Run() {
-    tlsStreamOnThisThread = this;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      if (resetsAsked_ > resetsDone_ || closing_) {
-        HandBackAll(lock);
-        if (closing_) break;
-        continue;
-      }
-      if (paused_ != devicePaused_) {
-        const bool pause = paused_;
-        lock.unlock();
-        device_->SetPaused(pause);
-        lock.lock();
-        devicePaused_ = pause;
-        UpdatePosition();
-        done_cv_.notify_all();
-        continue;
-      }
-      if (HandBackPlayed(lock)) continue;
-      if (!paused_ && !queued_.empty() && !failed_) {
-        WriteSome(lock);
-        continue;
-      }
-      if (!played_.empty() && !paused_) {
-        wake_.wait_for(lock, device_->PollInterval());
-      } else {
-        wake_.wait(lock);
-      }
+  bool Work(std::unique_lock<std::mutex>& lock) override {
+    if (paused_ != devicePaused_) {
+      const bool pause = paused_;
+      lock.unlock();
+      device_->SetPaused(pause);
+      lock.lock();
+      devicePaused_ = pause;
+      UpdatePosition();
+      done_cv_.notify_all();
+      return true;
     }
-    finished_ = true;
-    done_cv_.notify_all();
-    tlsStreamOnThisThread = nullptr;
+    if (HandBackPlayed(lock)) return true;
+    if (!paused_ && !queued_.empty() && !failed_) {
+      WriteSome(lock);
+      return true;
+    }
+    return false;
+  }
+
+  // While sounding buffers wait to be handed back, the position is polled.
+  void WaitForWork(std::unique_lock<std::mutex>& lock) override {
+    if (!played_.empty() && !paused_) {
+      wake_.wait_for(lock, device_->PollInterval());
+    } else {
+      wake_.wait(lock);
+    }
   }
 
   uint64_t UpdatePosition() {
@@ -187,8 +131,7 @@ class OutputCore {
       lock.lock();
       if (taken < 0) {
         // A device that fails mid-stream stops playing; what is queued comes back.
-        failed_ = true;
-        ++resetsAsked_;
+        Fail();
         return;
       }
       frontFrames_ += static_cast<uint32_t>(taken);
@@ -202,11 +145,9 @@ class OutputCore {
     }
   }
 
-  // Hands back every buffer queued before the reset, played or not, in queue order,
-  // and the buffers the callback queues meanwhile; the position starts again at 0.
-  // Buffers other threads queue meanwhile stay queued and play after the reset.
-  void HandBackAll(std::unique_lock<std::mutex>& lock) {
-    const uint64_t ticket = resetsAsked_;
+  // Every buffer queued before the reset comes back, played or not, in queue order; the
+  // position starts again at 0.
+  std::deque<Buffer*> TakeForHandBack() override {
     std::deque<Buffer*> back;
     for (const Played& p : played_) back.push_back(p.buffer);
     back.insert(back.end(), queued_.begin(), queued_.end());
@@ -215,53 +156,29 @@ class OutputCore {
     written_ = 0;
     frontFrames_ = 0;
     position_.store(0, std::memory_order_relaxed);
-    resetting_ = true;
+    return back;
+  }
+
+  void PrepareDeviceForHandBack(std::unique_lock<std::mutex>& lock) override {
     lock.unlock();
     device_->Drop();
     lock.lock();
     devicePaused_ = false;  // a dropped device is ready again, not paused
-    while (!back.empty() || !queuedDuringReset_.empty()) {
-      std::deque<Buffer*>& from = back.empty() ? queuedDuringReset_ : back;
-      Buffer* buffer = from.front();
-      from.pop_front();
-      Deliver(lock, buffer);
-    }
-    resetting_ = false;
-    resetsDone_ = std::max(resetsDone_, ticket);
-    done_cv_.notify_all();
-  }
-
-  void Deliver(std::unique_lock<std::mutex>& lock, Buffer* buffer) {
-    lock.unlock();
-    if (done_) done_(buffer);
-    lock.lock();
   }
 
   const std::unique_ptr<PlaybackDevice> device_;
   const PcmFormat format_;
-  const OutputStream::DoneCallback done_;
   const std::shared_ptr<std::atomic<uint32_t>> volume_;
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;     // the thread waits here for work
-  std::condition_variable done_cv_;  // callers of Reset wait here
-  std::deque<Buffer*> queued_;       // not yet written completely; front partly written
-  std::deque<Played> played_;        // written, waiting to sound
-  std::deque<Buffer*> queuedDuringReset_;  // by the callback while a reset hands back
-  uint32_t frontFrames_ = 0;         // frames of queued_.front() already written
-  uint64_t written_ = 0;             // frames written since open or reset
-  uint64_t resetsAsked_ = 0;
-  uint64_t resetsDone_ = 0;
+  // queued_ holds the buffers not yet written completely; its front is partly written.
+  std::deque<Played> played_;  // written, waiting to sound
+  uint32_t frontFrames_ = 0;   // frames of queued_.front() already written
+  uint64_t written_ = 0;       // frames written since open or reset
   bool paused_ = false;
   bool devicePaused_ = false;
-  bool closing_ = false;
-  bool finished_ = false;
-  bool failed_ = false;
-  bool resetting_ = false;
   std::vector<uint8_t> scratch_;  // thread only
 
   std::atomic<uint64_t> position_{0};
-  std::thread thread_;
 };
 
 class OutputStreamHandle final : public OutputStream {
@@ -293,7 +210,7 @@ std::unique_ptr<OutputStream> MakeOutputStream(std::unique_ptr<PlaybackDevice> d
                                                const std::string& deviceKey) {
   auto core = std::make_shared<OutputCore>(std::move(device), format, std::move(done),
                                            DeviceVolume(deviceKey));
-  core->Start(core);
+  BufferQueue::StartThread(core);
   return std::make_unique<OutputStreamHandle>(std::move(core));
 }
 

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <map>
 
+#include "fileio/bytes.h"
+#include "fileio/wav_header.h"
+
 namespace velmora::audio::detail {
 namespace {
 
@@ -13,17 +16,8 @@ constexpr uint16_t kPcmTag = 1;
 constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 64;  // the RIFF size field must still fit
 constexpr uint32_t kAppendsPerHeaderUpdate = 32;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using fileio::ReadLe16;
+using fileio::ReadLe32;
 
 struct Layout {
   PcmFormat format;
@@ -34,14 +28,13 @@ struct Layout {
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
   std::vector<uint8_t> bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const fileio::StdioFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return bytes;
   uint8_t block[65536];
   size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
     bytes.insert(bytes.end(), block, block + got);
   }
-  std::fclose(file);
   return bytes;
 }
 
@@ -57,15 +50,15 @@ std::optional<Layout> Parse(const std::vector<uint8_t>& image) {
   uint64_t at = 12;
   while (at + 8 <= image.size()) {
     const uint8_t* header = image.data() + at;
-    const uint32_t size = U32(header + 4);
+    const uint32_t size = ReadLe32(header + 4);
     const uint64_t body = at + 8;
     if (std::memcmp(header, "fmt ", 4) == 0) {
       if (size < 16 || body + 16 > image.size()) return std::nullopt;
       const uint8_t* fmt = image.data() + body;
-      if (U16(fmt) != kPcmTag) return std::nullopt;
-      layout.format.channels = U16(fmt + 2);
-      layout.format.sampleRate = U32(fmt + 4);
-      layout.format.bitsPerSample = U16(fmt + 14);
+      if (ReadLe16(fmt) != kPcmTag) return std::nullopt;
+      layout.format.channels = ReadLe16(fmt + 2);
+      layout.format.sampleRate = ReadLe32(fmt + 4);
+      layout.format.bitsPerSample = ReadLe16(fmt + 14);
       haveFormat = true;
     } else if (std::memcmp(header, "data", 4) == 0) {
       if (!haveFormat) return std::nullopt;
@@ -90,7 +83,7 @@ int SampleAt(const PcmData& source, size_t frame, uint16_t channel) {
   if (source.format.bitsPerSample == 8) {
     return (static_cast<int>(source.bytes[index]) - 128) * 256;
   }
-  return static_cast<int16_t>(U16(source.bytes.data() + 2 * index));
+  return static_cast<int16_t>(ReadLe16(source.bytes.data() + 2 * index));
 }
 
 // Appenders in use by path. An appender is finished (sizes written, file closed) under
@@ -138,7 +131,7 @@ std::vector<uint8_t> ConvertPcm(const PcmData& source, const PcmFormat& target) 
       if (target.bitsPerSample == 8) {
         *p++ = static_cast<uint8_t>((value >> 8) + 128);
       } else {
-        PutU16(p, static_cast<uint16_t>(static_cast<int16_t>(value)));
+        fileio::WriteLe16(p, static_cast<uint16_t>(static_cast<int16_t>(value)));
         p += 2;
       }
     }
@@ -161,35 +154,25 @@ std::shared_ptr<WavAppender> WavAppender::Open(const std::string& path,
     // without being recorded.
     return SameFormat(live->Format(), format) ? live : nullptr;
   }
-  std::FILE* file = nullptr;
+  fileio::StdioFile file;
   uint32_t dataBytes = 0;
   const std::optional<Layout> existing = Parse(ReadAll(path));
   if (existing && SameFormat(existing->format, format) &&
       existing->dataOffset + existing->dataBytes + 1 >= existing->fileBytes &&
-      existing->dataOffset == 44) {
-    file = std::fopen(path.c_str(), "r+b");
+      existing->dataOffset == fileio::kWavHeaderBytes) {
+    file.reset(std::fopen(path.c_str(), "r+b"));
     if (file) {
       dataBytes = existing->dataBytes;
-      std::fseek(file, static_cast<long>(existing->dataOffset + dataBytes), SEEK_SET);
+      std::fseek(file.get(), static_cast<long>(existing->dataOffset + dataBytes), SEEK_SET);
     }
   }
   if (!file) {
-    file = std::fopen(path.c_str(), "w+b");
-    if (!file) return nullptr;
-    uint8_t header[44] = {};
-    std::memcpy(header, "RIFF", 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutU32(header + 16, 16);
-    PutU16(header + 20, kPcmTag);
-    PutU16(header + 22, format.channels);
-    PutU32(header + 24, format.sampleRate);
-    PutU32(header + 28, format.sampleRate * format.BytesPerFrame());
-    PutU16(header + 32, static_cast<uint16_t>(format.BytesPerFrame()));
-    PutU16(header + 34, format.bitsPerSample);
-    std::memcpy(header + 36, "data", 4);
-    std::fwrite(header, 1, sizeof header, file);
+    file.reset(std::fopen(path.c_str(), "w+b"));
+    // The sizes are filled in as sound arrives.
+    const fileio::WavPcmFormat header{format.channels, format.sampleRate, format.bitsPerSample};
+    if (!file || !fileio::WritePcmWavHeader(file.get(), header, 0, 0)) return nullptr;
   }
-  std::shared_ptr<WavAppender> appender(new WavAppender(file, format, dataBytes),
+  std::shared_ptr<WavAppender> appender(new WavAppender(std::move(file), format, dataBytes),
                                         [path](WavAppender* finished) {
                                           std::lock_guard lock(registryMutex);
                                           std::unique_ptr<WavAppender>{finished}.reset();
@@ -201,34 +184,26 @@ std::shared_ptr<WavAppender> WavAppender::Open(const std::string& path,
   return appender;
 }
 
-WavAppender::WavAppender(std::FILE* file, const PcmFormat& format, uint32_t dataBytes)
-    : file_(file), format_(format), dataBytes_(dataBytes) {}
+WavAppender::WavAppender(fileio::StdioFile file, const PcmFormat& format, uint32_t dataBytes)
+    : file_(std::move(file)), format_(format), dataBytes_(dataBytes) {}
 
-WavAppender::~WavAppender() {
-  UpdateSizes();
-  std::fclose(file_);
-}
+WavAppender::~WavAppender() { UpdateSizes(); }
 
 void WavAppender::Append(const uint8_t* data, size_t bytes) {
   std::lock_guard lock(mutex_);
   bytes = std::min<size_t>(bytes, kMaxDataBytes - dataBytes_);
   if (bytes == 0) return;
-  std::fseek(file_, static_cast<long>(44 + uint64_t{dataBytes_}), SEEK_SET);
-  dataBytes_ += static_cast<uint32_t>(std::fwrite(data, 1, bytes, file_));
+  std::fseek(file_.get(), static_cast<long>(fileio::kWavHeaderBytes + dataBytes_), SEEK_SET);
+  dataBytes_ += static_cast<uint32_t>(std::fwrite(data, 1, bytes, file_.get()));
   if (++appendsSinceUpdate_ >= kAppendsPerHeaderUpdate) UpdateSizes();
 }
 
 // Writes the RIFF and data sizes (called with the mutex held or from the destructor).
 void WavAppender::UpdateSizes() {
   appendsSinceUpdate_ = 0;
-  uint8_t size[4];
-  PutU32(size, 36 + dataBytes_);
-  std::fseek(file_, 4, SEEK_SET);
-  std::fwrite(size, 1, 4, file_);
-  PutU32(size, dataBytes_);
-  std::fseek(file_, 40, SEEK_SET);
-  std::fwrite(size, 1, 4, file_);
-  std::fflush(file_);
+  // A device that plays on regardless of a full disk: a failed write is not reported.
+  fileio::WriteWavSizes(file_.get(), fileio::kWavHeaderBytes - 8 + dataBytes_, dataBytes_);
+  std::fflush(file_.get());
 }
 
 }  // namespace velmora::audio::detail

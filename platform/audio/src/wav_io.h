@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/open.h"
 #include "velmora/audio.h"
 
 namespace velmora::audio::detail {
@@ -40,11 +41,11 @@ class WavAppender {
   void Append(const uint8_t* data, size_t bytes);
 
  private:
-  WavAppender(std::FILE* file, const PcmFormat& format, uint32_t dataBytes);
+  WavAppender(fileio::StdioFile file, const PcmFormat& format, uint32_t dataBytes);
   void UpdateSizes();
 
   std::mutex mutex_;
-  std::FILE* file_;
+  fileio::StdioFile file_;
   const PcmFormat format_;
   uint32_t dataBytes_;
   uint32_t appendsSinceUpdate_ = 0;

@@ -7,6 +7,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "fileio/bytes.h"
+
 namespace velmora::codec::detail {
 namespace {
 
@@ -16,12 +18,6 @@ constexpr size_t kExtensibleBytes = 22;
 constexpr size_t kChannelMaskOffset = 2;
 constexpr size_t kSubFormatOffset = 6;
 constexpr uint16_t kMaxChannels = 64;
-
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Bits per sample of the container: block align decides when it is consistent, so a
 // 20-bit record in 3-byte slots decodes as 24-bit.
@@ -62,8 +58,8 @@ Result Describe(const WaveFormat& format, SourceDescription* description) {
   d.effectiveTag = format.formatTag;
   if (format.formatTag == kFormatExtensible) {
     if (format.extra.size() < kExtensibleBytes) return Result::BadFormat;
-    d.channelMask = ReadU32(format.extra.data() + kChannelMaskOffset);
-    d.effectiveTag = ReadU16(format.extra.data() + kSubFormatOffset);
+    d.channelMask = fileio::ReadLe32(format.extra.data() + kChannelMaskOffset);
+    d.effectiveTag = fileio::ReadLe16(format.extra.data() + kSubFormatOffset);
     d.extradataOffset = kExtensibleBytes;
   }
   if (d.effectiveTag == kFormatPcm || d.effectiveTag == kFormatIeeeFloat) {

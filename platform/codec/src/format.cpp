@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "ffmpeg_decoder.h"
+#include "fileio/bytes.h"
 #include "velmora/codec.h"
 
 namespace velmora::codec {
@@ -9,12 +10,6 @@ namespace {
 constexpr size_t kRecordBytes = 16;         // the fields up to wBitsPerSample
 constexpr size_t kRecordWithSizeBytes = 18;  // ... plus cbSize
 constexpr uint16_t kMaxDestinationChannels = 2;
-
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -32,14 +27,14 @@ const char* ResultText(Result result) {
 Result WaveFormat::Parse(const uint8_t* body, size_t size, WaveFormat* out) {
   if (body == nullptr || out == nullptr || size < kRecordBytes) return Result::BadFormat;
   WaveFormat format;
-  format.formatTag = ReadU16(body);
-  format.channels = ReadU16(body + 2);
-  format.samplesPerSec = ReadU32(body + 4);
-  format.avgBytesPerSec = ReadU32(body + 8);
-  format.blockAlign = ReadU16(body + 12);
-  format.bitsPerSample = ReadU16(body + 14);
+  format.formatTag = fileio::ReadLe16(body);
+  format.channels = fileio::ReadLe16(body + 2);
+  format.samplesPerSec = fileio::ReadLe32(body + 4);
+  format.avgBytesPerSec = fileio::ReadLe32(body + 8);
+  format.blockAlign = fileio::ReadLe16(body + 12);
+  format.bitsPerSample = fileio::ReadLe16(body + 14);
   if (size >= kRecordWithSizeBytes) {
-    const size_t extraBytes = ReadU16(body + 16);
+    const size_t extraBytes = fileio::ReadLe16(body + 16);
     if (kRecordWithSizeBytes + extraBytes > size) return Result::BadFormat;
     format.extra.assign(body + kRecordWithSizeBytes, body + kRecordWithSizeBytes + extraBytes);
   }

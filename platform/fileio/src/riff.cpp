@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fileio/bytes.h"
 #include "fileio/write.h"
 
 namespace velmora::fileio {
@@ -44,8 +45,7 @@ bool RiffWalker::ReadRiffHeader(std::array<char, 4>* form, uint32_t* riffSize) {
   uint8_t header[12];
   if (!ReadAt(0, header, sizeof header) || std::memcmp(header, "RIFF", 4) != 0) return false;
   if (riffSize != nullptr) {
-    *riffSize = uint32_t{header[4]} | uint32_t{header[5]} << 8 | uint32_t{header[6]} << 16 |
-                uint32_t{header[7]} << 24;
+    *riffSize = ReadLe32(header + 4);
   }
   if (form != nullptr) std::memcpy(form->data(), header + 8, 4);
   next_ = 12;
@@ -66,8 +66,7 @@ bool RiffWalker::Next(RiffChunk* chunk) {
   uint8_t header[8];
   if (!ReadAt(next_, header, sizeof header)) return false;
   std::memcpy(chunk->id.data(), header, 4);
-  chunk->size = uint32_t{header[4]} | uint32_t{header[5]} << 8 | uint32_t{header[6]} << 16 |
-                uint32_t{header[7]} << 24;
+  chunk->size = ReadLe32(header + 4);
   chunk->bodyOffset = next_ + 8;
   next_ = FollowingOffset(*chunk);
   return true;

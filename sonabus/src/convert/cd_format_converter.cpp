@@ -10,8 +10,8 @@
 #include "dsp/band_filter.h"
 #include "fileio/replace.h"
 #include "fileio/write.h"
+#include "fileio/wav_header.h"
 #include "velmora/codec.h"
-#include "wav/wav_header.h"
 
 namespace velmora::sonabus {
 
@@ -52,12 +52,6 @@ class AntiImageFilter {
   BandFilter right_;
 };
 
-bool PutU32(std::FILE* f, long offset, uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  return std::fseek(f, offset, SEEK_SET) == 0 && fileio::WriteAll(f, bytes, sizeof bytes);
-}
-
 // One conversion: the source, the codec stream, the blocks, the filters and the output.
 class Conversion {
  public:
@@ -80,7 +74,8 @@ class Conversion {
     targetBlock_.resize(stream_->DestinationSize(pieceBytes_));
     // Converting onto the source itself needs nothing special: the temporary replaces
     // it only once complete, and the source stays open until then.
-    return output_.Open(target) && WriteCanonicalHeader(output_.file());
+    return output_.Open(target) &&
+           fileio::WritePcmWavHeader(output_.file(), fileio::kCdWavFormat, 0, 0);
   }
 
   // Converts `bytes` source bytes from `at` and writes what comes out, in pieces: the
@@ -98,9 +93,11 @@ class Conversion {
   }
 
   bool Finish() {
-    const uint64_t size = kCanonicalHeaderBytes + written_;
-    return size <= UINT32_MAX && PutU32(output_.file(), 4, static_cast<uint32_t>(size - 8)) &&
-           PutU32(output_.file(), 40, static_cast<uint32_t>(written_)) && output_.Commit();
+    const uint64_t size = fileio::kWavHeaderBytes + written_;
+    return size <= UINT32_MAX &&
+           fileio::WriteWavSizes(output_.file(), static_cast<uint32_t>(size - 8),
+                                 static_cast<uint32_t>(written_)) &&
+           output_.Commit();
   }
 
   uint32_t dataSize() const { return source_.dataSize(); }

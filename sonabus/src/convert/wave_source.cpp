@@ -1,5 +1,6 @@
 #include "convert/wave_source.h"
 
+#include "fileio/bytes.h"
 #include "fileio/riff.h"
 #include "fileio/write.h"
 
@@ -52,7 +53,7 @@ bool WaveSource::Parse(uint32_t maxFormatBytes) {
     uint8_t frames[4];
     if (chunk.Is("fact") && chunk.size >= 4 &&
         fileio::ReadAllAt(fd_.get(), frames, sizeof frames, static_cast<long long>(chunk.bodyOffset))) {
-      factFrames_ = frames[0] | (frames[1] << 8) | (frames[2] << 16) | (int64_t{frames[3]} << 24);
+      factFrames_ = fileio::ReadLe32(frames);
     }
   }
   return false;

@@ -12,6 +12,5 @@ constexpr uint32_t kBytesPerFrame = 4;
 constexpr uint32_t kBytesPerSecond = kSampleRate * kBytesPerFrame;  // 176400
 constexpr uint32_t kSinkBlockBytes = 4096;                          // what sinks pull
 constexpr uint32_t kSinkBlockFrames = kSinkBlockBytes / kBytesPerFrame;
-constexpr uint32_t kCanonicalHeaderBytes = 44;
 
 }  // namespace velmora::sonabus

@@ -3,7 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace sonabus {
+namespace velmora::sonabus {
 
 bool ReadsFrom(const SampleSource* from, const SampleSource* object) {
   std::vector<const SampleSource*> pending{from};
@@ -18,4 +18,4 @@ bool ReadsFrom(const SampleSource* from, const SampleSource* object) {
   return false;
 }
 
-}  // namespace sonabus
+}  // namespace velmora::sonabus

@@ -9,6 +9,7 @@
 
 #include "fileio/open.h"
 #include "fileio/replace.h"
+#include "fileio/wav_header.h"
 #include "fileio/write.h"
 #include "mp3/frame_header.h"
 #include "mp3/layer3.h"
@@ -16,7 +17,6 @@
 namespace velmora::sonabus::mp3 {
 namespace {
 
-constexpr int kWavHeaderBytes = 44;
 constexpr int kLayer3Code = 1;
 constexpr int kProgressEveryFrames = 5;
 // The file is read ahead and the WAV data written in chunks of these sizes, so that a
@@ -26,13 +26,6 @@ constexpr size_t kWavBufferBytes = 1024 * 1024;
 // Every this many bytes of WAV data the kernel is asked to start writing them out, so
 // that the sync before the rename at the end finds little left to do.
 constexpr uint64_t kWritebackBytes = 8 * 1024 * 1024;
-
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 // What the decoder was set up with.
 struct DecoderInfo {
@@ -215,39 +208,20 @@ long long FirstHeader(Module& m, const Mp3Source& source, long long from) {
   return at;
 }
 
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutLe16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
+constexpr uint32_t kHeaderAfterRiffSize = fileio::kWavHeaderBytes - 8;
 
+// The header of the decoded file, its sizes those of an empty file until the end.
 bool WriteWavHeader(FILE* wav, int32_t channels, int32_t sampleRate) {
-  uint8_t h[kWavHeaderBytes] = {};
-  std::memcpy(h, "RIFF", 4);
-  PutLe32(h + 4, kWavHeaderBytes - 8);
-  std::memcpy(h + 8, "WAVE", 4);
-  std::memcpy(h + 12, "fmt ", 4);
-  PutLe32(h + 16, 16);
-  PutLe16(h + 20, 1);
-  PutLe16(h + 22, static_cast<uint16_t>(channels));
-  PutLe32(h + 24, static_cast<uint32_t>(sampleRate));
-  PutLe32(h + 28, static_cast<uint32_t>(sampleRate * channels * 2));
-  PutLe16(h + 32, static_cast<uint16_t>(channels * 2));
-  PutLe16(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  return fileio::WriteAll(wav, h, sizeof h);
+  const fileio::WavPcmFormat format{static_cast<uint16_t>(channels),
+                                    static_cast<uint32_t>(sampleRate), 16};
+  return fileio::WritePcmWavHeader(wav, format, kHeaderAfterRiffSize, 0);
 }
 
 bool FinishWavSizes(FILE* wav, uint64_t dataBytes) {
   // A WAV file's sizes are 32-bit; a longer decode keeps the largest even value.
-  const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(dataBytes, 0xFFFFFFFEu - 36));
-  uint8_t v[4];
-  PutLe32(v, data + 36);
-  if (std::fseek(wav, 4, SEEK_SET) != 0 || !fileio::WriteAll(wav, v, 4)) return false;
-  PutLe32(v, data);
-  return std::fseek(wav, 40, SEEK_SET) == 0 && fileio::WriteAll(wav, v, 4);
+  const auto data =
+      static_cast<uint32_t>(std::min<uint64_t>(dataBytes, 0xFFFFFFFEu - kHeaderAfterRiffSize));
+  return fileio::WriteWavSizes(wav, data + kHeaderAfterRiffSize, data);
 }
 
 enum class DecodeEnd { kCompleted, kStopped, kWriteFailed };
@@ -331,7 +305,7 @@ int32_t GetNumFrames(const char* fileName) {
   Mp3Source source;
   if (!OpenMp3(fileName, &source)) return 0;
   // The count walks the blocks as it always has, from the end of an ID3v2 tag on.
-  File f(fdopen(source.fd.get(), "rb"));
+  fileio::StdioFile f(fdopen(source.fd.get(), "rb"));
   if (!f) return 0;
   source.fd.release();
   if (std::fseek(f.get(), static_cast<long>(source.audioStart), SEEK_SET) != 0) return 0;

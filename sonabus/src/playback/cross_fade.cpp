@@ -11,6 +11,7 @@
 #include "core/sample_math.h"
 #include "fileio/open.h"
 #include "fileio/replace.h"
+#include "fileio/wav_header.h"
 #include "fileio/write.h"
 #include "wav/wave_file.h"
 
@@ -113,12 +114,6 @@ bool CopyRange(int from, uint64_t offset, uint64_t size, std::FILE* to) {
   return true;
 }
 
-bool PutU32(std::FILE* f, long offset, uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  return std::fseek(f, offset, SEEK_SET) == 0 && fileio::WriteAll(f, bytes, sizeof bytes);
-}
-
 // The new version of a file: its header, then the data ranges given, then whatever
 // followed the data chunk (other chunks keep their place after it), with both sizes set.
 struct DataPiece {
@@ -143,8 +138,9 @@ bool WriteVersion(int fd, uint32_t dataOffset, uint32_t dataSize,
   }
   if (!CopyRange(fd, dataEnd, static_cast<uint64_t>(fileSize) - dataEnd, out)) return false;
   const uint64_t total = uint64_t{dataOffset} + newData + (static_cast<uint64_t>(fileSize) - dataEnd);
-  return PutU32(out, 4, static_cast<uint32_t>(total - 8)) &&
-         PutU32(out, static_cast<long>(dataOffset) - 4, static_cast<uint32_t>(newData)) &&
+  return fileio::WriteLe32At(out, 4, static_cast<uint32_t>(total - 8)) &&
+         fileio::WriteLe32At(out, static_cast<long long>(dataOffset) - 4,
+                             static_cast<uint32_t>(newData)) &&
          std::fflush(out) == 0;
 }
 

@@ -5,27 +5,20 @@
 
 #include <unistd.h>
 
+#include "fileio/wav_header.h"
 #include "fileio/write.h"
-#include "wav/wav_header.h"
 
 namespace velmora::sonabus {
-
-namespace {
-
-bool PutU32(int fd, long long offset, uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  return fileio::WriteAllAt(fd, bytes, sizeof bytes, offset);
-}
-
-}  // namespace
 
 bool RecordingFile::Create(const std::string& target) {
   dataBytes_ = 0;
   if (!file_.Open(target)) return false;
   // The header goes through the stream and is flushed at once: the sound that follows is
   // written to the descriptor directly, so that every byte that went in is counted.
-  if (WriteCanonicalHeader(file_.file()) && std::fflush(file_.file()) == 0) return true;
+  if (fileio::WritePcmWavHeader(file_.file(), fileio::kCdWavFormat, 0, 0) &&
+      std::fflush(file_.file()) == 0) {
+    return true;
+  }
   file_.Discard();
   return false;
 }
@@ -51,14 +44,14 @@ bool RecordingFile::Commit() {
   std::FILE* f = file_.file();
   // A write cut short may have left part of a frame: the file ends at the last whole one.
   const uint64_t data = dataBytes_ / kBytesPerFrame * kBytesPerFrame;
-  const uint64_t size = kCanonicalHeaderBytes + data;
+  const uint64_t size = fileio::kWavHeaderBytes + data;
   bool ok = f && size - 8 <= UINT32_MAX;
   if (ok) {
     const int fd = ::fileno(f);
     // Cutting and the size fields only rewrite what is there: they work on a full disk.
     ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-         PutU32(fd, 4, static_cast<uint32_t>(size - 8)) &&
-         PutU32(fd, 40, static_cast<uint32_t>(data)) && file_.Commit();
+         fileio::WriteWavSizes(fd, static_cast<uint32_t>(size - 8), static_cast<uint32_t>(data)) &&
+         file_.Commit();
   }
   if (!ok) file_.Discard();
   return ok;

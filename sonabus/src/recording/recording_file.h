@@ -11,6 +11,7 @@
 
 #include "core/cd_format.h"
 #include "fileio/replace.h"
+#include "fileio/wav_header.h"
 
 namespace velmora::sonabus {
 
@@ -18,7 +19,7 @@ class RecordingFile {
  public:
   // The most sound a WAV file can hold: its RIFF size field counts 36 header bytes too.
   static constexpr uint64_t kLargestData =
-      (UINT32_MAX - (kCanonicalHeaderBytes - 8)) / kBytesPerFrame * kBytesPerFrame;
+      (UINT32_MAX - (fileio::kWavHeaderBytes - 8)) / kBytesPerFrame * kBytesPerFrame;
 
   enum class Appended {
     kAll,     // every byte went in

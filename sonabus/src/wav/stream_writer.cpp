@@ -3,11 +3,22 @@
 #include <algorithm>
 
 #include "core/cd_format.h"
+#include "fileio/wav_header.h"
 #include "fileio/write.h"
-#include "wav/wav_header.h"
 #include "wav/wave_file.h"
 
 namespace velmora::sonabus {
+namespace {
+
+// The size fields are 32 bits; a longer render keeps the largest size they hold.
+bool WriteSizes(std::FILE* file, uint64_t dataBytes) {
+  constexpr uint32_t kHeaderAfterRiffSize = fileio::kWavHeaderBytes - 8;
+  const auto data =
+      static_cast<uint32_t>(std::min<uint64_t>(dataBytes, UINT32_MAX - kHeaderAfterRiffSize));
+  return fileio::WriteWavSizes(file, data + kHeaderAfterRiffSize, data);
+}
+
+}  // namespace
 
 bool StreamWriter::Init(SampleSource* source, const char* fileName, Target target) {
   Release();
@@ -16,7 +27,7 @@ bool StreamWriter::Init(SampleSource* source, const char* fileName, Target targe
   if (target == Target::kNewFile && IsLoadedByAWaveFile(fileName)) return false;
   auto output = std::make_unique<fileio::ReplacementFile>();
   if (!output->Open(fileName)) return false;
-  if (!WriteCanonicalHeader(output->file())) return false;
+  if (!fileio::WritePcmWavHeader(output->file(), fileio::kCdWavFormat, 0, 0)) return false;
   source_ = source;
   output_ = std::move(output);
   target_ = target;
@@ -61,7 +72,7 @@ StreamWriter::Result StreamWriter::Start(ProgressCallback callback) {
   }
   const bool keep = result == Result::Finished ||
                     (result == Result::StoppedByCallback && target_ == Target::kNewFile);
-  if (keep && !(WriteCanonicalSizes(output_->file(), total) && output_->Commit())) {
+  if (keep && !(WriteSizes(output_->file(), total) && output_->Commit())) {
     result = Result::Failed;
   }
   Release();

@@ -5,10 +5,10 @@
 
 #include "fileio/open.h"
 #include "fileio/replace.h"
+#include "fileio/wav_header.h"
 #include "fileio/write.h"
 #include "core/cd_format.h"
 #include "core/sample_math.h"
-#include "wav/wav_header.h"
 #include "wav/wave_file.h"
 
 namespace velmora::sonabus {
@@ -58,8 +58,8 @@ bool ChangeDataLength(const char* fileName, int64_t change) {
       fileio::WriteZeros(f, newData > dataSize ? newData - dataSize : 0) &&
       (newData % 2 == 0 || fileio::WriteAll(f, &zero, 1)) &&
       fileio::CopyRange(in.get(), static_cast<long long>(tail), static_cast<long long>(following), f) &&
-      PutU32At(f, 4, static_cast<uint32_t>(newSize - 8)) &&
-      PutU32At(f, static_cast<long long>(dataOffset) - 4, static_cast<uint32_t>(newData));
+      fileio::WriteLe32At(f, 4, static_cast<uint32_t>(newSize - 8)) &&
+      fileio::WriteLe32At(f, static_cast<long long>(dataOffset) - 4, static_cast<uint32_t>(newData));
   return written && out.Commit();
 }
 

@@ -71,7 +71,7 @@ bool WaveFile::Load(const char* fileName) {
   Unload();
   // Only a regular file: a FIFO or a device would block the open or never end.
   if (fileName == nullptr || *fileName == 0) return false;
-  file_.reset(fileio::OpenRegularFile(fileName).release());
+  file_ = fileio::OpenRegularFile(fileName);
   if (!file_) return false;
   if (!Parse()) {
     Unload();

@@ -11,8 +11,8 @@
 
 #include "core/param.h"
 #include "core/sample_source.h"
+#include "fileio/open.h"
 #include "sonabus.h"
-#include "wav/file_handle.h"
 
 namespace velmora::sonabus {
 
@@ -47,7 +47,7 @@ class WaveFile : public SampleSource {
   uint32_t Deliver(uint8_t* buffer, uint32_t bytes);
   void PositionFile();
 
-  FileHandle file_;
+  fileio::StdioFile file_;
   uint32_t dataOffset_ = 0;
   uint32_t dataSize_ = 0;
   uint64_t position_ = 0;
