@@ -20,8 +20,8 @@ class PathsTest : public QObject {
     QTest::addColumn<QString>("function");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("AddBackslash keeps") << "AddBackslash" << "/music/" << "/music/";
-    QTest::newRow("AddBackslash adds") << "AddBackslash" << "/music" << "/music/";
+    QTest::newRow("EnsureTrailingSlash keeps") << "EnsureTrailingSlash" << "/music/" << "/music/";
+    QTest::newRow("EnsureTrailingSlash adds") << "EnsureTrailingSlash" << "/music" << "/music/";
     QTest::newRow("FileNameOf bare") << "FileNameOf" << "song.wav" << "";
     QTest::newRow("FileNameOf path") << "FileNameOf" << "/A/song.wav" << "song.wav";
     QTest::newRow("FileNameOf empty") << "FileNameOf" << "" << "";
@@ -35,7 +35,7 @@ class PathsTest : public QObject {
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QString actual;
-    if (function == u"AddBackslash") actual = AddBackslash(input);
+    if (function == u"EnsureTrailingSlash") actual = EnsureTrailingSlash(input);
     else if (function == u"FileNameOf") actual = FileNameOf(input);
     else if (function == u"ExtensionOf") actual = ExtensionOf(input);
     else if (function == u"CutAtNul") actual = CutAtNul(input);
@@ -84,18 +84,11 @@ class PathsTest : public QObject {
 
   void smallHelpers() {
     QCOMPARE(FormatTime(1, 2, 3), QStringLiteral("01:02:03"));
-    QCOMPARE(LastPosition(QStringLiteral("a.b.c"), QStringLiteral(".")), int16_t(4));
-    QCOMPARE(LastPosition(QStringLiteral("abc"), QStringLiteral(".")), int16_t(0));
     QString path = QStringLiteral("/x/song");
     EnsureExtension(path, QStringLiteral(".mp3"));
     QCOMPARE(path, QStringLiteral("/x/song.mp3"));
     EnsureExtension(path, QStringLiteral(".MP3"));
     QCOMPARE(path, QStringLiteral("/x/song.mp3"));
-    QCOMPARE(SplitText(QStringLiteral("a;b;"), u';'), QStringList({"a", "b", ""}));
-    QCOMPARE(RoundTo(2.5f, 0), 2.f);  // halves to even
-    QCOMPARE(RoundTo(3.5f, 0), 4.f);
-    QCOMPARE(RoundTo(1.23456f, 2), 1.23f);
-    QCOMPARE(SmallerOf(3.f, 2.f), 2.f);
   }
 
   void fileExistsTellsFoldersAndFilesApart() {

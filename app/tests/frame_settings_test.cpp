@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <array>
+
 using namespace velmora;
 
 class SettingsTest : public QObject {
@@ -65,7 +67,7 @@ class SettingsTest : public QObject {
     s.lastSourceDrive = QStringLiteral("/");
     s.lastTargetDrive = QStringLiteral("/");
     s.search.title = QStringLiteral("Blue; \"Moon\" = 1");
-    s.search.chkTitle = true;
+    s.search.matchTitle = true;
     s.quality.maxBitRate = 13;
     s.quality.vbr = true;
     s.quality.cbr = false;
@@ -84,7 +86,7 @@ class SettingsTest : public QObject {
       LoadSettings(store, loaded);
       QCOMPARE(loaded.lastSourceFolder, QStringLiteral("/music/wav/"));
       QCOMPARE(loaded.search.title, s.search.title);
-      QVERIFY(loaded.search.chkTitle);
+      QVERIFY(loaded.search.matchTitle);
       QCOMPARE(loaded.quality.maxBitRate, int16_t(13));
       QVERIFY(loaded.quality.vbr && !loaded.quality.cbr);
       QVERIFY(loaded.autoplay);
@@ -99,6 +101,42 @@ class SettingsTest : public QObject {
     QCOMPARE(raw.value("Autoplay").toString(), QStringLiteral("-1"));
     QCOMPARE(raw.value("TemporaryDirectory").toString(), QString());
     QCOMPARE(raw.value("sLastWavePath").toString(), QStringLiteral("/music/wav/"));
+  }
+
+  // Each search flag is read from and written to its historic key.
+  void searchFlagsKeepTheirStoredKeys_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("field");
+    const char* const keys[] = {"ChkSearchTitle", "ChkSearchArtist", "ChkSearchAlbum",
+                                "ChkSearchYear", "ChkSearchComment", "ChkSearchGenre"};
+    for (int i = 0; i < 6; ++i) QTest::newRow(keys[i]) << QString::fromLatin1(keys[i]) << i;
+  }
+  void searchFlagsKeepTheirStoredKeys() {
+    QFETCH(QString, key);
+    QFETCH(int, field);
+    auto flags = [](SearchCriteria& c) {
+      return std::array<bool*, 6>{&c.matchTitle, &c.matchArtist, &c.matchAlbum,
+                                  &c.matchYear,  &c.matchComment, &c.matchGenre};
+    };
+    {
+      QSettings store(Store(), QSettings::IniFormat);
+      store.setValue(key, QStringLiteral("True"));
+    }
+    AppSettings loaded;
+    {
+      QSettings store(Store(), QSettings::IniFormat);
+      LoadSettings(store, loaded);
+    }
+    for (int i = 0; i < 6; ++i)
+      QVERIFY2(*flags(loaded.search)[i] == (i == field), "the key set another flag");
+    QFile::remove(Store());
+    AppSettings saved;
+    *flags(saved.search)[field] = true;
+    {
+      QSettings store(Store(), QSettings::IniFormat);
+      SaveSettings(store, saved);
+    }
+    QCOMPARE(QSettings(Store(), QSettings::IniFormat).value(key).toString(), QStringLiteral("True"));
   }
 
   void showStartAssistantTwoReadsFalseAndIsWrittenAsZero() {
@@ -118,9 +156,9 @@ class SettingsTest : public QObject {
 
   void folderFixUpsWithAFakeInventory() {
     // A CD-ROM drive whose disc is gone, and a hard disk where a folder was deleted.
-    const QString disk = AddBackslash(Path("disk"));
+    const QString disk = EnsureTrailingSlash(Path("disk"));
     QDir().mkpath(disk);
-    const QString cdrom = AddBackslash(Path("cdrom"));  // not mounted: does not exist
+    const QString cdrom = EnsureTrailingSlash(Path("cdrom"));  // not mounted: does not exist
     FixedDriveInventory drives({{disk, DriveKind::Fixed, {}, {}, {}},
                                 {cdrom, DriveKind::CdRom, {}, {}, QStringLiteral("iso9660")}});
     SetDriveInventory(&drives);

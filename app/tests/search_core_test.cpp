@@ -267,10 +267,10 @@ class SearchCoreTest : public QObject {
     form.considerTags = true;
     for (const QString& item : criteria.split(u';', Qt::SkipEmptyParts)) {
       const QString key = item.section(u'=', 0, 0), value = item.section(u'=', 1);
-      if (key == "artist") form.chkArtist = true, form.artist = value;
-      if (key == "title") form.chkTitle = true, form.title = value;
-      if (key == "year") form.chkYear = true, form.year = value;
-      if (key == "genre") form.chkGenre = true, form.genre = value.toInt();
+      if (key == "artist") form.matchArtist = true, form.artist = value;
+      if (key == "title") form.matchTitle = true, form.title = value;
+      if (key == "year") form.matchYear = true, form.year = value;
+      if (key == "genre") form.matchGenre = true, form.genre = value.toInt();
     }
     QCOMPARE(Run(form), found);
   }
@@ -341,10 +341,10 @@ class SearchCoreTest : public QObject {
     stored.lastSearchData = QStringLiteral("/mnt/cd/\tDISC 0;/\t/;");  // the disc changed
     stored.mp3Ext = true;
     stored.fileName = QStringLiteral("live");
-    stored.chkArtist = true;
+    stored.matchArtist = true;
     stored.artist = QStringLiteral("abc");
     stored.title = QStringLiteral("kept");  // unchecked: not restored
-    stored.chkGenre = false;
+    stored.matchGenre = false;
     stored.genre = 5;
     SearchForm form = RestoreSearchForm(stored, entries);
     QCOMPARE(form.driveSelected, (std::vector<bool>{true, false}));
@@ -355,7 +355,7 @@ class SearchCoreTest : public QObject {
 
     form.driveSelected = {true, true};
     form.title = QStringLiteral("new title");  // unchecked: store keeps "kept"
-    form.chkYear = true;
+    form.matchYear = true;
     form.year = QStringLiteral("1999");
     StoreSearchForm(form, stored);
     QCOMPARE(stored.lastSearchData, QStringLiteral("/\t/;/mnt/cd/\tDISC 1;"));
@@ -377,7 +377,7 @@ class SearchCoreTest : public QObject {
     AppSettings back;
     LoadSettings(store, back);
     QCOMPARE(back.search.lastSearchData, stored.lastSearchData);
-    QCOMPARE(back.search.chkYear, true);
+    QCOMPARE(back.search.matchYear, true);
   }
 };
 

@@ -189,7 +189,7 @@ QStringList ListDrives() {
 }
 
 QString DriveOfPath(const QString& path) {
-  const QString probe = AddBackslash(path);
+  const QString probe = EnsureTrailingSlash(path);
   QString best;
   for (const DriveInfo& drive : CurrentDriveInventory().Drives()) {
     if (probe.startsWith(drive.root) && drive.root.size() > best.size()) best = drive.root;
@@ -216,14 +216,14 @@ double FreeBytes(const QString& folder) {
 }
 
 QString VolumeLabel(const QString& drive) {
-  const QString root = AddBackslash(drive);
+  const QString root = EnsureTrailingSlash(drive);
   for (const DriveInfo& info : CurrentDriveInventory().Drives())
     if (info.root == root) return CutAtNul(info.label).trimmed();
   return QString();
 }
 
 QString NetworkPathOfDrive(const QString& drive) {
-  const QString root = AddBackslash(drive);
+  const QString root = EnsureTrailingSlash(drive);
   for (const DriveInfo& info : CurrentDriveInventory().Drives())
     if (info.kind == DriveKind::Network && info.root.toUpper() == root.toUpper()) return info.device;
   return QStringLiteral("Drive Letter Not Found");

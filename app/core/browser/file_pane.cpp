@@ -17,7 +17,7 @@ QString FilePane::drive() const {
 }
 
 bool FilePane::open(const QString& rawFolder) {
-  const QString folder = AddBackslash(QDir::cleanPath(rawFolder));
+  const QString folder = EnsureTrailingSlash(QDir::cleanPath(rawFolder));
   if (!QDir(folder).exists()) return false;
   folder_ = folder;
   lastGoodFolder_ = folder;

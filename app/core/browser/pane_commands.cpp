@@ -18,8 +18,8 @@ void PaneCommands::buffer(const PaneSelection& selection) {
   operation_.clearSources();
   firstBuffered_.clear();
   QString folder;
-  if (selection.pane == 1) folder = AddBackslash(targetFolder_);
-  else if (!selection.fullPaths) folder = AddBackslash(sourceFolder_);
+  if (selection.pane == 1) folder = EnsureTrailingSlash(targetFolder_);
+  else if (!selection.fullPaths) folder = EnsureTrailingSlash(sourceFolder_);
   for (const QString& entry : selection.entries) {
     if (firstBuffered_.isEmpty()) firstBuffered_ = entry;
     operation_.addSource(folder + entry);
@@ -33,7 +33,7 @@ void PaneCommands::copy(const PaneSelection& selection) {
 
 void PaneCommands::cut(const PaneSelection& selection, const QString& paneFolder) {
   if (window_.IsPlaying()) window_.StopPlayback();
-  sourceFolder_ = AddBackslash(paneFolder);
+  sourceFolder_ = EnsureTrailingSlash(paneFolder);
   buffer(selection);
   cutMode_ = true;
 }
@@ -43,7 +43,7 @@ void PaneCommands::paste() {
     window_.ShowMessage(LoadText(25000));
     return;
   }
-  if (AddBackslash(sourceFolder_) == AddBackslash(targetFolder_)) {
+  if (EnsureTrailingSlash(sourceFolder_) == EnsureTrailingSlash(targetFolder_)) {
     window_.ShowMessage(LoadText(25037) + u'\n' + LoadText(25038));
     return;
   }
@@ -65,8 +65,8 @@ void PaneCommands::paste() {
 
 void PaneCommands::copyToTarget(const PaneSelection& source, const QString& sourcePaneFolder,
                                 const QString& targetPaneFolder) {
-  sourceFolder_ = AddBackslash(sourcePaneFolder);
-  targetFolder_ = AddBackslash(targetPaneFolder);
+  sourceFolder_ = EnsureTrailingSlash(sourcePaneFolder);
+  targetFolder_ = EnsureTrailingSlash(targetPaneFolder);
   cutMode_ = false;
   buffer(source);
   paste();
@@ -77,8 +77,8 @@ void PaneCommands::deleteSelection(int activePane, const PaneSelection& target,
                                    const QString& targetPaneFolder) {
   if (activePane != 1) return;
   if (window_.IsPlaying()) window_.StopPlayback();
-  sourceFolder_ = AddBackslash(sourcePaneFolder);
-  targetFolder_ = AddBackslash(targetPaneFolder);
+  sourceFolder_ = EnsureTrailingSlash(sourcePaneFolder);
+  targetFolder_ = EnsureTrailingSlash(targetPaneFolder);
   buffer(target);
   if (operation_.sourceCount() == 0) return;
   operation_.setAllowUndo(true);

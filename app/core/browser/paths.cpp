@@ -4,11 +4,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cmath>
-
 namespace velmora {
 
-QString AddBackslash(const QString& text) {
+QString EnsureTrailingSlash(const QString& text) {
   return text.endsWith(u'/') ? text : text + u'/';
 }
 
@@ -21,11 +19,6 @@ QString ExtensionOf(const QString& path) {
   const qsizetype dot = path.lastIndexOf(u'.');
   if (dot < 0 || path.lastIndexOf(u'/') > dot) return QString();
   return path.mid(dot + 1);
-}
-
-int16_t LastPosition(const QString& text, const QString& part) {
-  if (part.isEmpty()) return 0;
-  return static_cast<int16_t>(text.lastIndexOf(part) + 1);
 }
 
 void EnsureExtension(QString& path, const QString& extension) {
@@ -71,15 +64,6 @@ bool IsValidFileName(const QString& name) {
   static const QRegularExpression forbidden(QStringLiteral("[*\\\\/:?<>|]"));
   return !name.contains(forbidden);
 }
-
-QStringList SplitText(const QString& text, QChar separator) { return text.split(separator); }
-
-float RoundTo(float value, int16_t digits) {
-  const double scale = std::pow(10.0, digits);
-  return static_cast<float>(std::nearbyint(static_cast<double>(value) * scale) / scale);
-}
-
-float SmallerOf(float a, float b) { return a < b ? a : b; }
 
 QString CutAtNul(const QString& text) {
   const qsizetype nul = text.indexOf(QChar(u'\0'));

@@ -46,7 +46,7 @@ void BatchConversion::ConvertDropped(const QStringList& paths) {
 bool BatchConversion::ChangeExtension(const QString& source, QString& target) {
   if (ExtensionOf(source).compare(QLatin1String("wav"), Qt::CaseInsensitive) != 0) return false;
   const QString name = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
-  target = AddBackslash(ports_.window->TargetPaneFolder()) + NameWithoutExtension(name) +
+  target = EnsureTrailingSlash(ports_.window->TargetPaneFolder()) + NameWithoutExtension(name) +
            QStringLiteral(".mp3");
   WriteLog(QStringLiteral("ChangeExtension"), QStringLiteral("Sourcefile :") + source);
   WriteLog(QStringLiteral("ChangeExtension"), QStringLiteral("Destinationfile :") + target);
@@ -64,7 +64,7 @@ bool BatchConversion::CheckTargetPath(QString& path, double minimumFree,
   ConversionDialogs& dialogs = *ports_.dialogs;
 
   for (;;) {
-    folder = AddBackslash(folder);
+    folder = EnsureTrailingSlash(folder);
     if (IsCdRomPath(folder)) {
       ports_.window->SetPointer(ConversionPointer::Normal);
       dialogs.ShowMessage(LoadText(20004) + fileName + LoadText(20005), kStyleOk);
@@ -81,7 +81,7 @@ bool BatchConversion::CheckTargetPath(QString& path, double minimumFree,
                           kStyleOk);
       const FileChoice choice = dialogs.ChooseFile(kChooseFolder, folder, fileName);
       if (choice.cancelled) return false;
-      folder = AddBackslash(choice.chosenFolder);
+      folder = EnsureTrailingSlash(choice.chosenFolder);
     }
 
     path = folder + fileName;

@@ -79,11 +79,6 @@ void WriteLog(const QString& section, const QString& text, int16_t stampMode) {
 bool LogMode() { return logMode.load(); }
 void SetLogMode(bool on) { logMode.store(on); }
 
-QString LogFilePath() {
-  QMutexLocker lock(&logLock);
-  return ResolveLogPath();
-}
-
 void SetLogFilePath(const QString& path) {
   QMutexLocker lock(&logLock);
   pathOverride = path;

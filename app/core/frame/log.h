@@ -20,10 +20,9 @@ void WriteLog(const QString& section, const QString& text, int16_t stampMode = k
 bool LogMode();
 void SetLogMode(bool on);
 
-// "<program folder>/VELMORA_ENCODER.APL", or $XDG_STATE_HOME/VELMORA/ when the program
-// folder cannot be written.
-QString LogFilePath();
-// Tests: write the log to this file (empty: back to the normal place).
+// The log goes to "<program folder>/VELMORA_ENCODER.APL", or $XDG_STATE_HOME/VELMORA/ when
+// the program folder cannot be written. Tests: write it to this file instead (empty: back
+// to the normal place).
 void SetLogFilePath(const QString& path);
 // Tests: the number of entries written so far in this run, and setting it.
 int32_t LogEntryCount();

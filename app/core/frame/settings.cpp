@@ -37,7 +37,7 @@ QString BooleanText(bool value) { return value ? QStringLiteral("True") : QStrin
 // user's folder; a missing folder on another kind of drive is kept (the pane falls back
 // when it cannot open it).
 QString FixFolder(QSettings& store, const char* key) {
-  const QString folder = AddBackslash(ReadText(store, key, UserHomeFolder()));
+  const QString folder = EnsureTrailingSlash(ReadText(store, key, UserHomeFolder()));
   if (!DirectoryExists(folder) && IsCdRomPath(folder)) return UserHomeFolder();
   return folder;
 }
@@ -45,7 +45,7 @@ QString FixFolder(QSettings& store, const char* key) {
 QString FixDrive(QSettings& store, const char* key) {
   QString fallback = DriveOfPath(UserHomeFolder());
   if (fallback.isEmpty()) fallback = QStringLiteral("/");
-  const QString drive = AddBackslash(ReadText(store, key, fallback));
+  const QString drive = EnsureTrailingSlash(ReadText(store, key, fallback));
   return FileExists(drive) ? drive : UserHomeFolder();
 }
 
@@ -83,12 +83,12 @@ const TextKey<SearchCriteria> kSearchTexts[] = {
 const FlagKey<SearchCriteria> kSearchFlags[] = {
     {"LastSearchMP3Ext", &SearchCriteria::mp3Ext, false},
     {"LastSearchWavExt", &SearchCriteria::wavExt, false},
-    {"ChkSearchTitle", &SearchCriteria::chkTitle, false},
-    {"ChkSearchArtist", &SearchCriteria::chkArtist, false},
-    {"ChkSearchAlbum", &SearchCriteria::chkAlbum, false},
-    {"ChkSearchYear", &SearchCriteria::chkYear, false},
-    {"ChkSearchComment", &SearchCriteria::chkComment, false},
-    {"ChkSearchGenre", &SearchCriteria::chkGenre, false},
+    {"ChkSearchTitle", &SearchCriteria::matchTitle, false},
+    {"ChkSearchArtist", &SearchCriteria::matchArtist, false},
+    {"ChkSearchAlbum", &SearchCriteria::matchAlbum, false},
+    {"ChkSearchYear", &SearchCriteria::matchYear, false},
+    {"ChkSearchComment", &SearchCriteria::matchComment, false},
+    {"ChkSearchGenre", &SearchCriteria::matchGenre, false},
 };
 const NumberKey<SearchCriteria> kSearchNumbers[] = {
     {"SearchGenre", &SearchCriteria::genre, "-1"},
@@ -182,11 +182,6 @@ void SaveSettings() {
   store->sync();
 }
 
-bool ReadAutoplaySetting() {
-  std::unique_ptr<QSettings> store(OpenSettingsStore());
-  return ReadNumber<int16_t>(*store, "Autoplay", "0") != 0;
-}
-
 void LoadSettings(QSettings& store, AppSettings& s) {
   s.autoSaveLog = ReadNumber<int16_t>(store, "AutoSaveLog", "1");
   LoadKeys(store, s.search, kSearchTexts);
@@ -224,10 +219,10 @@ void SaveSettings(QSettings& store, const AppSettings& s) {
   put("Dir1", s.dir1);
   put("Autoplay", s.autoplay ? QStringLiteral("-1") : QStringLiteral("0"));
   put("ShowStartAssistant", s.showStartAssistant ? QStringLiteral("1") : QStringLiteral("0"));
-  put("sLastMP3Path", AddBackslash(s.lastTargetFolder));
-  put("sLastWavePath", AddBackslash(s.lastSourceFolder));
-  put("sLastDestinationDrive", AddBackslash(s.lastTargetDrive));
-  put("sLastSourceDrive", AddBackslash(s.lastSourceDrive));
+  put("sLastMP3Path", EnsureTrailingSlash(s.lastTargetFolder));
+  put("sLastWavePath", EnsureTrailingSlash(s.lastSourceFolder));
+  put("sLastDestinationDrive", EnsureTrailingSlash(s.lastTargetDrive));
+  put("sLastSourceDrive", EnsureTrailingSlash(s.lastSourceDrive));
   SaveKeys(store, s.quality, kQualityNumbers);
   SaveKeys(store, s.quality, kQualityFlags);
   put("MainWindowWidth", number(s.mainWindowWidth));

@@ -34,8 +34,10 @@ struct SearchCriteria {
   bool wavExt = false;        // LastSearchWavExt
   QString fileName;           // LastSearchFileName
   QString fileSize;           // LastSearchFileSize
-  bool chkTitle = false, chkArtist = false, chkAlbum = false, chkYear = false,
-       chkComment = false, chkGenre = false;  // ChkSearch...
+  // Whether the search compares the tag's title, artist, ... with the text below
+  // (ChkSearchTitle, ChkSearchArtist, ..., ChkSearchGenre).
+  bool matchTitle = false, matchArtist = false, matchAlbum = false, matchYear = false,
+       matchComment = false, matchGenre = false;
   QString title, artist, album, year, comment;  // Search...
   int16_t genre = -1;         // SearchGenre
 };
@@ -74,9 +76,6 @@ void SaveSettings(QSettings& store, const AppSettings& settings);
 // The store the program uses: org "VELMORA", application "VELMORA_ENCODER", an INI file.
 // The group is the store's root: keys sit directly in the file.
 QSettings* OpenSettingsStore();
-
-// The autoplay flag goes to the store directly.
-bool ReadAutoplaySetting();
 
 // Value decoding as the store defines it (exposed for tests).
 int64_t ReadNumberText(const QString& text, int64_t minimum, int64_t maximum);

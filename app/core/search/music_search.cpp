@@ -50,18 +50,18 @@ SearchForm RestoreSearchForm(const SearchCriteria& stored, const QStringList& dr
   form.wav = stored.wavExt;
   form.name = stored.fileName;
   form.size = stored.fileSize;
-  form.chkTitle = stored.chkTitle;
-  form.chkArtist = stored.chkArtist;
-  form.chkAlbum = stored.chkAlbum;
-  form.chkYear = stored.chkYear;
-  form.chkComment = stored.chkComment;
-  form.chkGenre = stored.chkGenre;
-  if (form.chkTitle) form.title = stored.title;
-  if (form.chkArtist) form.artist = stored.artist;
-  if (form.chkAlbum) form.album = stored.album;
-  if (form.chkYear) form.year = stored.year;
-  if (form.chkComment) form.comment = stored.comment;
-  form.genre = form.chkGenre ? stored.genre : -1;
+  form.matchTitle = stored.matchTitle;
+  form.matchArtist = stored.matchArtist;
+  form.matchAlbum = stored.matchAlbum;
+  form.matchYear = stored.matchYear;
+  form.matchComment = stored.matchComment;
+  form.matchGenre = stored.matchGenre;
+  if (form.matchTitle) form.title = stored.title;
+  if (form.matchArtist) form.artist = stored.artist;
+  if (form.matchAlbum) form.album = stored.album;
+  if (form.matchYear) form.year = stored.year;
+  if (form.matchComment) form.comment = stored.comment;
+  form.genre = form.matchGenre ? stored.genre : -1;
   return form;
 }
 
@@ -74,18 +74,18 @@ void StoreSearchForm(const SearchForm& form, SearchCriteria& stored) {
   stored.wavExt = form.wav;
   stored.fileName = form.name;
   stored.fileSize = form.size;
-  stored.chkTitle = form.chkTitle;
-  stored.chkArtist = form.chkArtist;
-  stored.chkAlbum = form.chkAlbum;
-  stored.chkYear = form.chkYear;
-  stored.chkComment = form.chkComment;
-  stored.chkGenre = form.chkGenre;
-  if (form.chkTitle) stored.title = form.title;
-  if (form.chkArtist) stored.artist = form.artist;
-  if (form.chkAlbum) stored.album = form.album;
-  if (form.chkYear) stored.year = form.year;
-  if (form.chkComment) stored.comment = form.comment;
-  if (form.chkGenre) stored.genre = int16_t(form.genre);
+  stored.matchTitle = form.matchTitle;
+  stored.matchArtist = form.matchArtist;
+  stored.matchAlbum = form.matchAlbum;
+  stored.matchYear = form.matchYear;
+  stored.matchComment = form.matchComment;
+  stored.matchGenre = form.matchGenre;
+  if (form.matchTitle) stored.title = form.title;
+  if (form.matchArtist) stored.artist = form.artist;
+  if (form.matchAlbum) stored.album = form.album;
+  if (form.matchYear) stored.year = form.year;
+  if (form.matchComment) stored.comment = form.comment;
+  if (form.matchGenre) stored.genre = int16_t(form.genre);
 }
 
 bool ParseMinimumSize(const QString& text, int64_t* bytes) {
@@ -240,12 +240,12 @@ SearchOutcome RunSearch(const SearchForm& form, const std::atomic<bool>& abort,
   request.tagErrors = tagErrors;
   TagCriteria& tags = request.tags;
   tags.enabled = form.considerTags;
-  tags.title = form.chkTitle;
-  tags.artist = form.chkArtist;
-  tags.album = form.chkAlbum;
-  tags.year = form.chkYear;
-  tags.comment = form.chkComment;
-  tags.genre = form.chkGenre;
+  tags.title = form.matchTitle;
+  tags.artist = form.matchArtist;
+  tags.album = form.matchAlbum;
+  tags.year = form.matchYear;
+  tags.comment = form.matchComment;
+  tags.genre = form.matchGenre;
   tags.titleText = form.title;
   tags.artistText = form.artist;
   tags.albumText = form.album;

@@ -39,8 +39,9 @@ struct SearchForm {
   bool mp3 = false, wav = false;
   QString name, size;
   bool considerTags = false;
-  bool chkTitle = false, chkArtist = false, chkAlbum = false, chkYear = false,
-       chkComment = false, chkGenre = false;
+  // Which tag fields the search compares with the texts below.
+  bool matchTitle = false, matchArtist = false, matchAlbum = false, matchYear = false,
+       matchComment = false, matchGenre = false;
   QString title, artist, album, year, comment;
   int genre = -1;  // genre list index, -1 = no selection
 };

@@ -81,7 +81,7 @@ FolderChooserDialog::FolderChooserDialog(FileChooserRequest& request, QWidget* o
   connect(buttons[2], &GraphicButton::clicked, this, &FolderChooserDialog::onOk);
   connect(folderList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     ShowFolder(item->text() == u".." ? QDir(folder_).absoluteFilePath(QStringLiteral(".."))
-                                     : AddBackslash(folder_) + item->text());
+                                     : EnsureTrailingSlash(folder_) + item->text());
   });
   connect(fileList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     fileNameEdit->setText(item->text());
@@ -121,7 +121,7 @@ void FolderChooserDialog::applyTexts() {
 }
 
 bool FolderChooserDialog::ShowFolder(const QString& rawFolder) {
-  const QString folder = AddBackslash(QDir::cleanPath(rawFolder));
+  const QString folder = EnsureTrailingSlash(QDir::cleanPath(rawFolder));
   const QDir dir(folder);
   if (rawFolder.trimmed().isEmpty() || !dir.exists()) return false;
   folder_ = folder;
@@ -141,7 +141,7 @@ bool FolderChooserDialog::ShowFolder(const QString& rawFolder) {
 
 void FolderChooserDialog::ChangeDrive(int entryIndex) {
   setEnabled(false);
-  const QString root = AddBackslash(driveList->itemText(entryIndex).section(u'\t', 0, 0));
+  const QString root = EnsureTrailingSlash(driveList->itemText(entryIndex).section(u'\t', 0, 0));
   if (DirectoryExists(root)) {
     request_.driveRoot = root;
     ShowFolder(root);
@@ -168,7 +168,7 @@ void FolderChooserDialog::onOk() {
   const QString name = fileNameEdit->text();
   if (request_.mode == 2 && name.isEmpty()) return;
   request_.cancelled = false;
-  request_.fullPath = AddBackslash(folder_) + name;
+  request_.fullPath = EnsureTrailingSlash(folder_) + name;
   request_.fileName = name;
   request_.startFolder = folder_;
   request_.chosenFolder = folder_;

@@ -185,7 +185,7 @@ void MainWindow::refreshFiles(int index) {
 }
 
 bool MainWindow::showFolder(int index, const QString& rawFolder) {
-  const QString folder = AddBackslash(QDir::cleanPath(rawFolder));
+  const QString folder = EnsureTrailingSlash(QDir::cleanPath(rawFolder));
   WriteLog(QStringLiteral("Diroctory_Change"), QStringLiteral("Index = %1").arg(index));
   const QString root = DriveOfPath(folder);
   if (!root.isEmpty() && !DirectoryExists(root)) {
@@ -213,7 +213,7 @@ void MainWindow::changeDrive(int index, int entryIndex) {
   QComboBox* drives = driveLists_[index];
   if (entryIndex >= 0 && entryIndex != drives->currentIndex()) drives->setCurrentIndex(entryIndex);
   setDriveTooltip(index);
-  const QString path = AddBackslash(drives->currentText().section(u'\t', 0, 0));
+  const QString path = EnsureTrailingSlash(drives->currentText().section(u'\t', 0, 0));
   if (!DirectoryExists(path)) {
     if (!driveRetry_) {
       // A drive just inserted (a CD closing, a stick being mounted) gets half a second to

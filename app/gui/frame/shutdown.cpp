@@ -14,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <vector>
-
 #ifdef VELMORA_HAVE_MEDIA
 #include <velmora/media.h>
 #endif
@@ -26,11 +24,6 @@ namespace {
 std::function<PaneFolders()>& Provider() {
   static std::function<PaneFolders()> provider;
   return provider;
-}
-
-std::vector<std::function<void()>>& Steps() {
-  static std::vector<std::function<void()>> steps;
-  return steps;
 }
 
 // Keeps the windows painted while the end waits.
@@ -51,8 +44,6 @@ const QString kSection = QStringLiteral("ProgrammBeenden");
 void SetPaneFolderProvider(std::function<PaneFolders()> provider) {
   Provider() = std::move(provider);
 }
-
-void AddShutdownStep(std::function<void()> step) { Steps().push_back(std::move(step)); }
 
 bool ShutDown(int16_t askFirst) {
   if (askFirst == 1 && ShowMessage(LoadText(108), kStyleYesNo, LoadText(0)) != kResultYes)
@@ -82,8 +73,6 @@ bool ShutDown(int16_t askFirst) {
   CloseVolumeControl();
   QApplication::restoreOverrideCursor();
   WriteLog(kSection, QStringLiteral("End -> thanx! See you next time ;-)"));
-  for (const auto& step : Steps()) step();
-  Steps().clear();
   if (MasterVolume* mixer = ProgramMasterVolume()) {
     SetProgramMasterVolume(nullptr);
     delete mixer;

@@ -16,9 +16,6 @@ struct PaneFolders {
 // The main window tells where its panes are (empty function: nothing to take over).
 void SetPaneFolderProvider(std::function<PaneFolders()> provider);
 
-// Work to do at the end before the process ends (unloading dialogs, stopping players).
-void AddShutdownStep(std::function<void()> step);
-
 // How long the about box stays up at the end.
 inline constexpr int kShutdownAboutMs = 2000;
 

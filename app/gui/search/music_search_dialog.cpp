@@ -205,8 +205,8 @@ SearchForm MusicSearchDialog::Form() const {
   form.name = name_->text();
   form.size = size_->text();
   form.considerTags = considerTags_->isChecked();
-  bool* checks[6] = {&form.chkTitle, &form.chkArtist, &form.chkAlbum, &form.chkYear,
-                     &form.chkComment, &form.chkGenre};
+  bool* checks[6] = {&form.matchTitle, &form.matchArtist, &form.matchAlbum, &form.matchYear,
+                     &form.matchComment, &form.matchGenre};
   QString* texts[5] = {&form.title, &form.artist, &form.album, &form.year, &form.comment};
   for (int i = 0; i < 6; ++i) *checks[i] = check_[i]->isChecked();
   for (int i = 0; i < 5; ++i) *texts[i] = text_[i]->text();
@@ -224,8 +224,8 @@ void MusicSearchDialog::SetForm(const SearchForm& form) {
   allTypes_->setChecked(form.mp3 && form.wav);
   name_->setText(form.name);
   size_->setText(form.size);
-  const bool checks[6] = {form.chkTitle, form.chkArtist, form.chkAlbum, form.chkYear,
-                          form.chkComment, form.chkGenre};
+  const bool checks[6] = {form.matchTitle, form.matchArtist, form.matchAlbum, form.matchYear,
+                          form.matchComment, form.matchGenre};
   const QString texts[5] = {form.title, form.artist, form.album, form.year, form.comment};
   for (int i = 0; i < 6; ++i) check_[i]->setChecked(checks[i]);
   for (int i = 0; i < 5; ++i) text_[i]->setText(texts[i]);
