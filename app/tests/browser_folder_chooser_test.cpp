@@ -1,9 +1,10 @@
-// The file chooser: a file name to save under (mode 2), a folder (mode 3), invalid
-// names, unreachable drives and cancel, on real temporary folders.
+// The file chooser: a file name to save under, a folder, invalid names, unreachable drives
+// and cancel, on real temporary folders.
 #include "core/browser/drives.h"
 #include "gui/browser/folder_chooser_dialog.h"
 #include "gui/controls/graphic_button.h"
 #include "gui/frame/message_dialog.h"
+#include "tests/find_widget.h"
 
 #include <testsupport/tempdir.h>
 
@@ -69,31 +70,29 @@ class BrowserLoadSaveTest : public QObject {
   void followsTheDarkLook() {
     ApplyDarkTheme();
     FileChooserRequest request;
-    request.mode = 2;
     request.startFolder = base_ + "music";
     request.fileName = QStringLiteral("Song.mp3");
-    FolderChooserDialog dialog(request);
+    FolderChooserDialog dialog(ChooserMode::FileName, request);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(LooksDark(&dialog));
-    QVERIFY(LooksDark(dialog.folderList));
-    QVERIFY(LooksDark(dialog.fileNameEdit));
+    QVERIFY(LooksDark(Widget<QListWidget>(&dialog, "folderList")));
+    QVERIFY(LooksDark(Widget<QLineEdit>(&dialog, "fileNameEdit")));
     SaveScreenshot(&dialog, "folder-chooser.png");
   }
 
-  void mode2ProposesTheNameSelectedAndReturnsTheNewOne() {
+  void fileNameModeProposesTheNameSelectedAndReturnsTheNewOne() {
     FileChooserRequest request;
-    request.mode = 2;
     request.startFolder = base_ + "music";
     request.fileName = QStringLiteral("Song.mp3");
-    FolderChooserDialog dialog(request);
+    FolderChooserDialog dialog(ChooserMode::FileName, request);
     dialog.show();
-    QCOMPARE(dialog.fileNameEdit->text(), QStringLiteral("Song.mp3"));
-    QCOMPARE(dialog.fileNameEdit->selectedText(), QStringLiteral("Song.mp3"));
-    QCOMPARE(dialog.fileList->count(), 1);
-    QCOMPARE(dialog.titleLabel->text(), QStringLiteral("Save"));
+    QCOMPARE(Widget<QLineEdit>(&dialog, "fileNameEdit")->text(), QStringLiteral("Song.mp3"));
+    QCOMPARE(Widget<QLineEdit>(&dialog, "fileNameEdit")->selectedText(), QStringLiteral("Song.mp3"));
+    QCOMPARE(Widget<QListWidget>(&dialog, "fileList")->count(), 1);
+    QCOMPARE(Widget<QLabel>(&dialog, "titleLabel")->text(), QStringLiteral("Save"));
     // Typing replaces the selected proposal.
-    QTest::keyClicks(dialog.fileNameEdit, QStringLiteral("Song (2).mp3"));
+    QTest::keyClicks(Widget<QLineEdit>(&dialog, "fileNameEdit"), QStringLiteral("Song (2).mp3"));
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!request.cancelled);
@@ -106,32 +105,30 @@ class BrowserLoadSaveTest : public QObject {
 
   void showsTheFolderItLists() {
     FileChooserRequest request;
-    request.mode = 3;
     request.startFolder = base_ + "music";
-    FolderChooserDialog dialog(request);
+    FolderChooserDialog dialog(ChooserMode::Folder, request);
     dialog.show();
     auto* path = dialog.findChild<QLabel*>(QStringLiteral("pathLabel"));
     QVERIFY2(path, "the chooser shows no current path");
     QVERIFY(path->isVisible());
     QCOMPARE(path->toolTip(), base_ + "music/");
     QVERIFY(!path->text().isEmpty());
-    QVERIFY(dialog.ShowFolder(base_ + "music/sub"));
+    QVERIFY(dialog.showFolder(base_ + "music/sub"));
     QCOMPARE(path->toolTip(), base_ + "music/sub/");
     QVERIFY(path->text().endsWith(QStringLiteral("sub/")));
   }
 
   void helpButtonAndF1OpenTheHelp() {
     FileChooserRequest request;
-    request.mode = 2;
     request.startFolder = base_ + "music";
     request.fileName = QStringLiteral("Song.mp3");
     {
-      FolderChooserDialog dialog(request);
-      HelpOpensOverTheDialog(dialog, [&dialog] { QTest::mouseClick(dialog.buttons[0], Qt::LeftButton); });
+      FolderChooserDialog dialog(ChooserMode::FileName, request);
+      HelpOpensOverTheDialog(dialog, [&dialog] { QTest::mouseClick(Widget<GraphicButton>(&dialog, "helpButton"), Qt::LeftButton); });
     }
-    FolderChooserDialog second(request);
+    FolderChooserDialog second(ChooserMode::FileName, request);
     // F1 while the name field has the keyboard focus, as it has at opening.
-    HelpOpensOverTheDialog(second, [&second] { QTest::keyClick(second.fileNameEdit, Qt::Key_F1); });
+    HelpOpensOverTheDialog(second, [&second] { QTest::keyClick(Widget<QLineEdit>(&second, "fileNameEdit"), Qt::Key_F1); });
     QVERIFY(messages_.isEmpty());
   }
 
@@ -141,17 +138,16 @@ class BrowserLoadSaveTest : public QObject {
     drives_->SetDrives({DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}},
                         DriveInfo{stick, DriveKind::Removable, QStringLiteral("STICK"), {}, {}}});
     FileChooserRequest request;
-    request.mode = 3;
     request.startFolder = base_ + "music";
-    FolderChooserDialog dialog(request);
+    FolderChooserDialog dialog(ChooserMode::Folder, request);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.driveList->count(), 2);
-    const QStringList cut = EntriesCutInDropDown(dialog.driveList);
+    QCOMPARE(Widget<QComboBox>(&dialog, "driveList")->count(), 2);
+    const QStringList cut = EntriesCutInDropDown(Widget<QComboBox>(&dialog, "driveList"));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
   }
 
-  void mode2RefusesInvalidAndEmptyNames_data() {
+  void fileNameModeRefusesInvalidAndEmptyNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("message");
     QTest::newRow("colon") << "a:b" << true;
@@ -159,16 +155,15 @@ class BrowserLoadSaveTest : public QObject {
     QTest::newRow("slash") << "x/y.mp3" << true;
     QTest::newRow("empty") << "" << false;
   }
-  void mode2RefusesInvalidAndEmptyNames() {
+  void fileNameModeRefusesInvalidAndEmptyNames() {
     QFETCH(QString, name);
     QFETCH(bool, message);
     FileChooserRequest request;
-    request.mode = 2;
     request.startFolder = base_ + "music";
-    FolderChooserDialog dialog(request);
+    FolderChooserDialog dialog(ChooserMode::FileName, request);
     dialog.show();
-    dialog.fileNameEdit->setText(name);
-    dialog.buttons[2]->click();
+    Widget<QLineEdit>(&dialog, "fileNameEdit")->setText(name);
+    Widget<GraphicButton>(&dialog, "okButton")->click();
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), 0);
     if (message)
@@ -177,25 +172,24 @@ class BrowserLoadSaveTest : public QObject {
     else
       QVERIFY(messages_.isEmpty());
     // The dialog is still usable: a valid name closes it.
-    dialog.fileNameEdit->setText(QStringLiteral("ok.mp3"));
+    Widget<QLineEdit>(&dialog, "fileNameEdit")->setText(QStringLiteral("ok.mp3"));
     dialog.onOk();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(request.fullPath, base_ + "music/ok.mp3");
   }
 
-  void mode3ReturnsTheFolderShown() {
+  void folderModeReturnsTheFolderShown() {
     FileChooserRequest request;
-    request.mode = 3;
     request.startFolder = base_ + "music";
-    FolderChooserDialog dialog(request);
+    FolderChooserDialog dialog(ChooserMode::Folder, request);
     dialog.show();
     // Into the subfolder by its folder list entry.
     const QList<QListWidgetItem*> sub =
-        dialog.folderList->findItems(QStringLiteral("sub"), Qt::MatchExactly);
+        Widget<QListWidget>(&dialog, "folderList")->findItems(QStringLiteral("sub"), Qt::MatchExactly);
     QCOMPARE(sub.size(), 1);
-    emit dialog.folderList->itemDoubleClicked(sub.first());
-    QCOMPARE(dialog.Folder(), base_ + "music/sub/");
-    QCOMPARE(dialog.fileList->count(), 0);
+    emit Widget<QListWidget>(&dialog, "folderList")->itemDoubleClicked(sub.first());
+    QCOMPARE(dialog.folder(), base_ + "music/sub/");
+    QCOMPARE(Widget<QListWidget>(&dialog, "fileList")->count(), 0);
     dialog.onOk();
     QVERIFY(!request.cancelled);
     QCOMPARE(request.chosenFolder, base_ + "music/sub/");
@@ -204,16 +198,15 @@ class BrowserLoadSaveTest : public QObject {
 
   void cancelAfterBrowsingKeepsTheFolder() {
     FileChooserRequest request;
-    request.mode = 3;
     request.startFolder = base_ + "music/sub";
     request.cancelled = false;
-    FolderChooserDialog dialog(request);
+    FolderChooserDialog dialog(ChooserMode::Folder, request);
     dialog.show();
-    emit dialog.folderList->itemDoubleClicked(dialog.folderList->item(0));  // ".."
-    QCOMPARE(dialog.Folder(), base_ + "music/");
+    emit Widget<QListWidget>(&dialog, "folderList")->itemDoubleClicked(Widget<QListWidget>(&dialog, "folderList")->item(0));  // ".."
+    QCOMPARE(dialog.folder(), base_ + "music/");
     // A click on a file puts its name into the field.
-    emit dialog.fileList->itemClicked(dialog.fileList->item(0));
-    QCOMPARE(dialog.fileNameEdit->text(), QStringLiteral("Song.mp3"));
+    emit Widget<QListWidget>(&dialog, "fileList")->itemClicked(Widget<QListWidget>(&dialog, "fileList")->item(0));
+    QCOMPARE(Widget<QLineEdit>(&dialog, "fileNameEdit")->text(), QStringLiteral("Song.mp3"));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(request.cancelled);
@@ -223,10 +216,9 @@ class BrowserLoadSaveTest : public QObject {
 
   void unreachableStartFolderLeavesTheListsAlone() {
     FileChooserRequest request;
-    request.mode = 3;
     request.startFolder = base_ + "nowhere";
-    FolderChooserDialog dialog(request);
-    QVERIFY(dialog.Folder().isEmpty());
+    FolderChooserDialog dialog(ChooserMode::Folder, request);
+    QVERIFY(dialog.folder().isEmpty());
     QVERIFY(messages_.isEmpty());
   }
 
@@ -235,28 +227,27 @@ class BrowserLoadSaveTest : public QObject {
     drives_->SetDrives({DriveInfo{QStringLiteral("/"), DriveKind::Fixed, {}, {}, {}},
                         DriveInfo{cd, DriveKind::CdRom, {}, QStringLiteral("/dev/sr0"), {}}});
     FileChooserRequest request;
-    request.mode = 3;
     request.startFolder = base_ + "music";
-    FolderChooserDialog dialog(request);
+    FolderChooserDialog dialog(ChooserMode::Folder, request);
     dialog.show();
     int entry = -1;
-    for (int i = 0; i < dialog.driveList->count(); ++i)
-      if (dialog.driveList->itemText(i).startsWith(cd + u'\t')) entry = i;
+    for (int i = 0; i < Widget<QComboBox>(&dialog, "driveList")->count(); ++i)
+      if (Widget<QComboBox>(&dialog, "driveList")->itemText(i).startsWith(cd + u'\t')) entry = i;
     QVERIFY(entry >= 0);
-    dialog.driveList->setCurrentIndex(entry);
-    emit dialog.driveList->activated(entry);
+    Widget<QComboBox>(&dialog, "driveList")->setCurrentIndex(entry);
+    emit Widget<QComboBox>(&dialog, "driveList")->activated(entry);
     QCOMPARE(messages_, QStringList({"Access to drive [ " + cd + " ] was unsuccessful!\nPlease "
                                      "insert a CD-ROM into the CD-ROM drive!|VELMORA MP3 Encoder"}));
     QVERIFY(dialog.isEnabled());
-    QCOMPARE(dialog.Folder(), base_ + "music/");
-    QVERIFY(dialog.driveList->currentText().startsWith(QStringLiteral("/\t")));
+    QCOMPARE(dialog.folder(), base_ + "music/");
+    QVERIFY(Widget<QComboBox>(&dialog, "driveList")->currentText().startsWith(QStringLiteral("/\t")));
     QVERIFY(request.driveRoot.isEmpty());
     // With a medium in it the drive opens at its root.
     messages_.clear();
     QVERIFY(QDir().mkpath(cd));
-    emit dialog.driveList->activated(entry);
+    emit Widget<QComboBox>(&dialog, "driveList")->activated(entry);
     QVERIFY(messages_.isEmpty());
-    QCOMPARE(dialog.Folder(), cd);
+    QCOMPARE(dialog.folder(), cd);
     QCOMPARE(request.driveRoot, cd);
   }
 };

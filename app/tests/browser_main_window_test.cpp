@@ -74,13 +74,13 @@ void Click(QListWidget* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifi
 // Answers every question of a file operation with yes and counts them.
 struct YesDialogs : FileOperationDialogs {
   int confirmations = 0;
-  Answer Confirm(const QString&, const QString&) override {
+  Answer confirm(const QString&, const QString&) override {
     ++confirmations;
     return Answer::Yes;
   }
-  bool Progress(const QString&, int, int, const QString&) override { return true; }
-  void ProgressDone() override {}
-  void Error(const QString&, const QString&) override {}
+  bool progress(const QString&, int, int, const QString&) override { return true; }
+  void progressDone() override {}
+  void error(const QString&, const QString&) override {}
 };
 
 void Snapshot(QWidget* window, const char* name) {
@@ -157,21 +157,21 @@ class BrowserWindowTest : public QObject {
 
   void panesListTheirFilesSorted() {
     auto w = OpenWindow();
-    QCOMPARE(w->pane(0).folder(), src_);
-    QCOMPARE(w->pane(1).folder(), dst_);
+    QCOMPARE(w->session().pane(0).folder(), src_);
+    QCOMPARE(w->session().pane(1).folder(), dst_);
     QCOMPARE(Entries(Files(w.get(), 0)),
              QStringList({"Alpha.wav", "beta.wav", "delta.wav", "gamma.WAV"}));
     QCOMPARE(Entries(Files(w.get(), 1)), QStringList({"alpha.mp3", "Echo.mp3", "zulu.mp3"}));
-    QCOMPARE(w->activePane(), 0);
+    QCOMPARE(w->session().activePane(), 0);
     QCOMPARE(w->commands().sourceFolder(), src_);
     QCOMPARE(w->commands().targetFolder(), dst_);
-    QCOMPARE(w->sourceView(), SourceView::Folder);
+    QCOMPARE(w->session().sourceView(), SourceView::Folder);
     Click(Files(w.get(), 1), 1);
     Snapshot(w.get(), "main-window-files.png");
-    QCOMPARE(w->activePane(), 1);
+    QCOMPARE(w->session().activePane(), 1);
     QCOMPARE(w->activeFileName(), dst_ + "Echo.mp3");
     QVERIFY(w->fileAvailable());
-    QCOMPARE(w->activeFile(), dst_ + "Echo.mp3");
+    QCOMPARE(w->session().activeFile(), dst_ + "Echo.mp3");
     QCOMPARE(Files(w.get(), 1)->toolTip(), QStringLiteral("Echo.mp3"));
     // A folder change in the pane's folder list shows the subfolder's files.
     QVERIFY(QDir().mkpath(src_ + "sub"));
@@ -181,7 +181,7 @@ class BrowserWindowTest : public QObject {
     QVERIFY(w->showFolder(0, src_ + "sub"));
     QCOMPARE(Entries(Files(w.get(), 0)), QStringList({"inner.wav"}));
     QVERIFY(!w->showFolder(0, src_ + "missing"));
-    QCOMPARE(w->pane(0).folder(), src_ + "sub/");
+    QCOMPARE(w->session().pane(0).folder(), src_ + "sub/");
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
   }
 
@@ -195,8 +195,8 @@ class BrowserWindowTest : public QObject {
     auto w = OpenWindow();
     qputenv("HOME", home);
     // The user's home, not the folder the program is installed in.
-    QCOMPARE(w->pane(0).folder(), scratchHome + u'/');
-    QCOMPARE(w->pane(1).folder(), scratchHome + u'/');
+    QCOMPARE(w->session().pane(0).folder(), scratchHome + u'/');
+    QCOMPARE(w->session().pane(1).folder(), scratchHome + u'/');
     QCOMPARE(Files(w.get(), 0)->count(), 0);
     // An empty list: the active file is the folder alone, which is not available.
     QCOMPARE(w->activeFileName(), scratchHome + u'/');
@@ -211,25 +211,25 @@ class BrowserWindowTest : public QObject {
     const QString top = Str(dir_->path()) + u'/';
     Files(w.get(), 0)->setFocus();
     QTest::keyClick(Files(w.get(), 0), Qt::Key_Backspace);
-    QCOMPARE(w->pane(0).folder(), src_ + "sub/");
+    QCOMPARE(w->session().pane(0).folder(), src_ + "sub/");
     QTest::keyClick(Folders(w.get(), 0), Qt::Key_Backspace);
-    QCOMPARE(w->pane(0).folder(), src_);
+    QCOMPARE(w->session().pane(0).folder(), src_);
     QCOMPARE(Entries(Files(w.get(), 0)), QStringList({"Alpha.wav", "beta.wav", "delta.wav", "gamma.WAV"}));
     // The target pane goes up when its list has the focus; the source pane stays.
     Click(Files(w.get(), 1), 0);
     QTest::keyClick(Files(w.get(), 1), Qt::Key_Backspace);
-    QCOMPARE(w->pane(1).folder(), top);
-    QCOMPARE(w->pane(0).folder(), src_);
+    QCOMPARE(w->session().pane(1).folder(), top);
+    QCOMPARE(w->session().pane(0).folder(), src_);
     // At the top of the file system there is nowhere to go.
     QVERIFY(w->showFolder(1, QStringLiteral("/")));
     QTest::keyClick(Files(w.get(), 1), Qt::Key_Backspace);
-    QCOMPARE(w->pane(1).folder(), QStringLiteral("/"));
+    QCOMPARE(w->session().pane(1).folder(), QStringLiteral("/"));
     // Search results have no parent folder: the view stays.
     w->showSearchResults({found_ + "found one.mp3"});
     Click(Files(w.get(), 0), 0);
     QTest::keyClick(Files(w.get(), 0), Qt::Key_Backspace);
-    QCOMPARE(w->sourceView(), SourceView::SearchResults);
-    QCOMPARE(w->pane(0).folder(), src_);
+    QCOMPARE(w->session().sourceView(), SourceView::SearchResults);
+    QCOMPARE(w->session().pane(0).folder(), src_);
     QVERIFY(messages_.isEmpty());
   }
 
@@ -262,21 +262,21 @@ class BrowserWindowTest : public QObject {
     other.show();
     other.activateWindow();
     QTRY_VERIFY(!w->isActiveWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(w->rescanPending(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->session().rescanPending(), 3000);
     // Meanwhile another program changes the folders.
     testsupport::WritePcm16Wav(dir_->path() / "source" / "aardvark.wav", 8000, 1,
                                testsupport::Tone(440, 8000, 1, 80));
     QVERIFY(QFile::remove(src_ + "beta.wav"));
     WriteBytes(dst_ + "new.mp3", "new");
     w->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->rescanPending(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->session().rescanPending(), 3000);
     QCOMPARE(Entries(Files(w.get(), 0)),
              QStringList({"aardvark.wav", "Alpha.wav", "delta.wav", "gamma.WAV"}));
     QCOMPARE(Selected(Files(w.get(), 0)), QStringList({"Alpha.wav", "gamma.WAV"}));
     QVERIFY(Entries(Files(w.get(), 1)).contains(QStringLiteral("new.mp3")));
     // Re-reading the source pane forgot the copied selection.
     QCOMPARE(w->fileOperation().sourceCount(), 0);
-    QCOMPARE(w->activePane(), 0);
+    QCOMPARE(w->session().activePane(), 0);
   }
 
   void vanishedFileGivesItsMessage() {
@@ -295,7 +295,7 @@ class BrowserWindowTest : public QObject {
     QVERIFY(messages_.isEmpty());
     QVERIFY(w->findChild<QAction*>(QStringLiteral("playAction"))->isEnabled());
     QCOMPARE(w->findChild<QAction*>(QStringLiteral("playAction"))->text(), QStringLiteral("Start"));
-    QCOMPARE(w->activeFile(), src_ + "Alpha.wav");
+    QCOMPARE(w->session().activeFile(), src_ + "Alpha.wav");
     w->findChild<QMenu*>(QStringLiteral("fileMenu"))->hide();
   }
 
@@ -373,7 +373,7 @@ class BrowserWindowTest : public QObject {
     YesDialogs dialogs;
     auto w = OpenWindow(&dialogs);
     w->showSearchResults({found_ + "found one.mp3", found_ + "found two.mp3"});
-    QVERIFY((w->sourceView() == SourceView::SearchResults));
+    QVERIFY((w->session().sourceView() == SourceView::SearchResults));
     QVERIFY(Drives(w.get(), 0)->isHidden());
     Click(Files(w.get(), 0), 1);
     QCOMPARE(w->activeFileName(), found_ + "found two.mp3");
@@ -453,8 +453,8 @@ class BrowserWindowTest : public QObject {
     QVERIFY(clock.elapsed() >= 500);
     QCOMPARE(messages_, QStringList({"Access to drive [ " + root + " ] unsuccessful!" + advice +
                                      "|VELMORA MP3 Encoder"}));
-    QVERIFY(!w->driveRetryPending());
-    QCOMPARE(w->pane(0).folder(), src_);
+    QVERIFY(!w->session().driveRetryPending());
+    QCOMPARE(w->session().pane(0).folder(), src_);
     QVERIFY(Drives(w.get(), 0)->currentText().startsWith(QStringLiteral("/\t")));
     QCOMPARE(Files(w.get(), 0)->count(), 4);
     // A drive that is there opens its root.
@@ -462,8 +462,8 @@ class BrowserWindowTest : public QObject {
     QVERIFY(QDir().mkpath(root));
     emit Drives(w.get(), 0)->activated(entry);
     QVERIFY(messages_.isEmpty());
-    QCOMPARE(w->pane(0).folder(), root);
-    QCOMPARE(w->pane(0).lastGoodFolder(), root);
+    QCOMPARE(w->session().pane(0).folder(), root);
+    QCOMPARE(w->session().pane(0).lastGoodFolder(), root);
   }
 
   void searchViewToggles() {
@@ -475,7 +475,7 @@ class BrowserWindowTest : public QObject {
     messages_.clear();
     const QRect folderGeometry = Files(w.get(), 0)->geometry();
     w->showSearchResults({found_ + "found one.mp3"});
-    QCOMPARE(w->sourceView(), SourceView::SearchResults);
+    QCOMPARE(w->session().sourceView(), SourceView::SearchResults);
     QVERIFY(Button(w.get(), "switchViewButton")->isEnabled());
     QCOMPARE(Files(w.get(), 0)->y(), Drives(w.get(), 0)->y());
     QVERIFY(Files(w.get(), 0)->height() > folderGeometry.height());
@@ -484,16 +484,16 @@ class BrowserWindowTest : public QObject {
     QCOMPARE(Entries(Files(w.get(), 0)), QStringList({found_ + "found one.mp3"}));
     // The switch button hides the result and shows it again.
     Button(w.get(), "switchViewButton")->click();
-    QCOMPARE(w->sourceView(), SourceView::Folder);
+    QCOMPARE(w->session().sourceView(), SourceView::Folder);
     QCOMPARE(Files(w.get(), 0)->geometry(), folderGeometry);
     QVERIFY(!Drives(w.get(), 0)->isHidden());
     QCOMPARE(Entries(Files(w.get(), 0)).size(), 4);
     Button(w.get(), "switchViewButton")->click();
-    QCOMPARE(w->sourceView(), SourceView::SearchResults);
+    QCOMPARE(w->session().sourceView(), SourceView::SearchResults);
     QCOMPARE(Entries(Files(w.get(), 0)), QStringList({found_ + "found one.mp3"}));
     Click(Files(w.get(), 0), 0);
     QVERIFY(w->fileAvailable());
-    QCOMPARE(w->activeFile(), found_ + "found one.mp3");
+    QCOMPARE(w->session().activeFile(), found_ + "found one.mp3");
     QVERIFY(messages_.isEmpty());
   }
 
@@ -527,7 +527,7 @@ class BrowserWindowTest : public QObject {
     });
     Button(w.get(), "searchButton")->click();
     QVERIFY(cancelled);
-    QCOMPARE(w->sourceView(), SourceView::Folder);
+    QCOMPARE(w->session().sourceView(), SourceView::Folder);
     QCOMPARE(Entries(Files(w.get(), 0)), QStringList({"Alpha.wav", "beta.wav", "delta.wav", "gamma.WAV"}));
     QVERIFY(!Drives(w.get(), 0)->isHidden());
     // The results are kept for the switch button.
@@ -543,7 +543,7 @@ class BrowserWindowTest : public QObject {
     // A search cancelled before it found anything hands over an empty list: the folder's
     // files are listed again, not an empty list.
     w->showSearchResults({});
-    QCOMPARE(w->sourceView(), SourceView::Folder);
+    QCOMPARE(w->session().sourceView(), SourceView::Folder);
     QCOMPARE(Entries(Files(w.get(), 0)), QStringList({"Alpha.wav", "beta.wav", "delta.wav", "gamma.WAV"}));
     QVERIFY(!Drives(w.get(), 0)->isHidden());
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
@@ -563,7 +563,7 @@ class BrowserWindowTest : public QObject {
     QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Files(w.get(), 1)->viewport(), &drop);
     delete mime;
-    QCOMPARE(w->droppedFiles(), QStringList({path}));
+    QCOMPARE(w->session().droppedFiles(), QStringList({path}));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
     const QByteArray mp3 = ReadBytes(dst_ + "dropped tune.mp3");
     QVERIFY(mp3.size() > 1000);
@@ -586,7 +586,7 @@ class BrowserWindowTest : public QObject {
     QVERIFY(Entries(Files(w.get(), 1)).contains(QStringLiteral("epsilon.mp3")));
     // Only the selected file was converted.
     QCOMPARE(QDir(dst_).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), 4);
-    QVERIFY(w->droppedFiles().isEmpty());
+    QVERIFY(w->session().droppedFiles().isEmpty());
   }
 
   void afterTheTagEditorAClickInTheSourceListCounts() {
@@ -595,19 +595,19 @@ class BrowserWindowTest : public QObject {
     QTRY_VERIFY(w->isActiveWindow());
     Click(Files(w.get(), 0), 0);  // a source entry selected: the tag button may open
     Click(Files(w.get(), 1), 1);  // the tag editor works on the target's Echo.mp3
-    QCOMPARE(w->activePane(), 1);
+    QCOMPARE(w->session().activePane(), 1);
     // The editor stays up past a tick of the rescan timer, then OK.
     QTimer::singleShot(1600, [] {
       if (QWidget* editor = QApplication::activeModalWidget()) QTest::keyClick(editor, Qt::Key_Return);
     });
     Button(w.get(), "tagButton")->click();
-    QVERIFY2(w->rescanPending(), "the rescan timer should have found the window in the background");
+    QVERIFY2(w->session().rescanPending(), "the rescan timer should have found the window in the background");
     w->activateWindow();
     QTRY_VERIFY(w->isActiveWindow());
     Click(Files(w.get(), 0), 1);  // beta.wav
-    QCOMPARE(w->activePane(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->rescanPending(), 3000);
-    QCOMPARE(w->activePane(), 0);
+    QCOMPARE(w->session().activePane(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->session().rescanPending(), 3000);
+    QCOMPARE(w->session().activePane(), 0);
     QCOMPARE(Selected(Files(w.get(), 0)), QStringList({"beta.wav"}));
     messages_.clear();
     Button(w.get(), "convertButton")->click();
@@ -695,8 +695,8 @@ class BrowserWindowTest : public QObject {
     Click(Files(w.get(), 1), 0);
     QTest::keyClick(Files(w.get(), 1), Qt::Key_Down);
     QCOMPARE(Files(w.get(), 1)->currentRow(), 1);
-    QCOMPARE(w->pane(1).savedRow(), 1);
-    QCOMPARE(w->activePane(), 1);
+    QCOMPARE(w->session().pane(1).savedRow(), 1);
+    QCOMPARE(w->session().activePane(), 1);
   }
 };
 

@@ -4,6 +4,7 @@
 #include "gui/browser/main_window.h"
 #include "gui/controls/graphic_button.h"
 #include "gui/controls/picture_slider.h"
+#include "tests/find_widget.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,13 +12,6 @@
 #include <QTest>
 
 namespace velmora {
-
-template <typename T>
-T* Widget(QWidget* window, const char* name) {
-  T* widget = window->findChild<T*>(QLatin1String(name));
-  if (!widget) qFatal("the main window has no widget named %s", name);
-  return widget;
-}
 
 inline QListWidget* Files(QWidget* w, int pane) {
   return Widget<QListWidget>(w, pane == 0 ? "sourceFileList" : "targetFileList");

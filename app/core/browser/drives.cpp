@@ -1,6 +1,7 @@
 #include "core/browser/drives.h"
 
 #include "core/browser/paths.h"
+#include "core/frame/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,8 @@ QStringList ListDrives() {
   return entries;
 }
 
+QString RootOfDriveEntry(const QString& entry) { return entry.section(u'\t', 0, 0); }
+
 QString DriveOfPath(const QString& path) {
   const QString probe = EnsureTrailingSlash(path);
   QString best;
@@ -197,6 +200,28 @@ QString DriveOfPath(const QString& path) {
   return best;
 }
 
+int DriveEntryIndex(const QStringList& entries, const QString& folder) {
+  const QString drive = DriveOfPath(folder);
+  if (drive.isEmpty()) return -1;
+  for (int i = 0; i < entries.size(); ++i)
+    if (RootOfDriveEntry(entries[i]) == drive) return i;
+  return -1;
+}
+
+QString DriveNotReadyMessage(const QString& root, const DriveNotReadyTexts& texts) {
+  DriveInfo drive;
+  for (const DriveInfo& d : CurrentDriveInventory().Drives())
+    if (d.root == root) drive = d;
+  QString text = LoadText(texts.before) + root + LoadText(texts.after);
+  if (drive.kind == DriveKind::Removable) {
+    const bool floppy = drive.device.startsWith(QStringLiteral("/dev/fd"));
+    text += u'\n' + LoadText(floppy ? texts.floppy : texts.removable);
+  } else if (drive.kind == DriveKind::CdRom) {
+    text += u'\n' + LoadText(texts.cdRom);
+  }
+  return text;
+}
+
 bool IsCdRomEntry(const QString& driveEntry) {
   return driveEntry.contains(QStringLiteral("CD-ROM"), Qt::CaseInsensitive);
 }
@@ -204,9 +229,9 @@ bool IsCdRomEntry(const QString& driveEntry) {
 bool IsCdRomPath(const QString& path) {
   const QString root = DriveOfPath(path);
   if (root.isEmpty()) return false;
-  for (const QString& entry : ListDrives())
-    if (entry.startsWith(root + u'\t')) return IsCdRomEntry(entry);
-  return false;
+  const QStringList entries = ListDrives();
+  const int at = DriveEntryIndex(entries, root);
+  return at >= 0 && IsCdRomEntry(entries[at]);
 }
 
 double FreeBytes(const QString& folder) {

@@ -74,9 +74,28 @@ class FixedDriveInventory : public DriveInventory {
 QString DriveKindText(DriveKind kind);
 // One empty entry, then "<root>\t[Datenträger <kind text>" per present drive.
 QStringList ListDrives();
+// The root (with "/") a drive list entry names.
+QString RootOfDriveEntry(const QString& entry);
 // The drive (mount point with "/") that holds `path`: the longest root that is a prefix.
 // Empty when no drive holds it.
 QString DriveOfPath(const QString& path);
+// The index of the drive list entry for the drive holding `folder`; -1 when none.
+int DriveEntryIndex(const QStringList& entries, const QString& folder);
+
+// The numbered texts of the message for a drive that cannot be opened: the sentence
+// around the root and the advice for a CD-ROM drive, a floppy disk and other removable
+// media. The main window and the folder chooser each have their own numbers.
+struct DriveNotReadyTexts {
+  int before;
+  int after;
+  int cdRom;
+  int floppy;
+  int removable;
+};
+inline constexpr DriveNotReadyTexts kBrowserDriveTexts{25003, 25004, 25005, 25006, 25007};
+inline constexpr DriveNotReadyTexts kChooserDriveTexts{11012, 11013, 11014, 11017, 11015};
+// "Access to drive [ <root> ] unsuccessful!" with the advice for the drive's kind.
+QString DriveNotReadyMessage(const QString& root, const DriveNotReadyTexts& texts);
 // A drive entry counts as a CD-ROM drive when it contains "CD-ROM" in any case.
 bool IsCdRomEntry(const QString& driveEntry);
 bool IsCdRomPath(const QString& path);

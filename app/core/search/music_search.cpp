@@ -37,8 +37,6 @@ QStringList SearchDriveEntries() {
   return entries;
 }
 
-QString RootOfDriveEntry(const QString& entry) { return entry.section(u'\t', 0, 0); }
-
 QStringList SearchFileTypes() { return {QStringLiteral("mp3"), QStringLiteral("wav")}; }
 
 SearchForm RestoreSearchForm(const SearchCriteria& stored, const QStringList& driveEntries) {

@@ -26,8 +26,6 @@ inline constexpr int kFavoritesFolderText = 7105;
 // One drive of the list: root (mount point with "/"), a tab, the label. Removable drives
 // are left out; the label is the volume label, or the mount folder's name without one.
 QStringList SearchDriveEntries();
-// The root of a drive entry (the text before the tab).
-QString RootOfDriveEntry(const QString& entry);
 
 // The types the search offers, in list order.
 QStringList SearchFileTypes();

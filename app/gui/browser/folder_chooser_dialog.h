@@ -1,7 +1,10 @@
-// FolderChooserDialog: the program's own modal chooser for another target folder (mode 3) or
-// another file name to save under (mode 2). Caller and dialog talk through one
-// FileChooserRequest that the caller fills before and reads after.
+// FolderChooserDialog: the program's own modal chooser for another target folder or another
+// file name to save under. The caller fills a FileChooserRequest before and reads it after.
+// Widgets are private: tests find them by object name (driveList, folderList, fileList,
+// fileNameEdit, titleLabel, pathLabel, helpButton, cancelButton, okButton).
 #pragma once
+
+#include "core/browser/file_chooser.h"
 
 #include <QDialog>
 #include <QString>
@@ -16,39 +19,18 @@ namespace velmora {
 class GraphicButton;
 class ToolTipGroup;
 
-struct FileChooserRequest {
-  int mode = 3;          // 2: a file name to save under; 3: a folder
-  QString startFolder;   // in: shown at opening; out: the folder shown last
-  QString fileName;      // in: proposed name; out on OK: the name entered
-  QString pattern;       // file list pattern (empty: all files)
-  bool cancelled = true;
-  QString fullPath;      // out on OK: folder with "/" + name field
-  QString chosenFolder;  // out on OK: the folder shown
-  QString driveRoot;     // out after a drive change: the new drive's root
-};
-
-// The program's one request record.
-FileChooserRequest& ChooserRequest();
-
 class FolderChooserDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit FolderChooserDialog(FileChooserRequest& request, QWidget* owner = nullptr);
+  FolderChooserDialog(ChooserMode mode, FileChooserRequest& request, QWidget* owner = nullptr);
   ~FolderChooserDialog() override;
 
-  QComboBox* driveList;
-  QListWidget* folderList;
-  QListWidget* fileList;
-  QLineEdit* fileNameEdit;
-  GraphicButton* buttons[3] = {};
-  QLabel* titleLabel;
-
   // The folder the lists show (with "/").
-  QString Folder() const { return folder_; }
+  QString folder() const { return folder_; }
   // Shows `folder` in the folder and file lists; false when it cannot be opened.
-  bool ShowFolder(const QString& folder);
-  void ChangeDrive(int entryIndex);
+  bool showFolder(const QString& folder);
+  void changeDrive(int entryIndex);
   void onOk();
   void onCancel();
 
@@ -58,11 +40,21 @@ class FolderChooserDialog : public QDialog {
 
  private:
   void applyTexts();
-  void Finish();
+  void selectDriveOf(const QString& folder);
+  void finish();
 
+  const ChooserMode mode_;
   FileChooserRequest& request_;
   QString folder_;
+  QComboBox* driveList_ = nullptr;
+  QListWidget* folderList_ = nullptr;
+  QListWidget* fileList_ = nullptr;
+  QLineEdit* fileNameEdit_ = nullptr;
+  QLabel* titleLabel_ = nullptr;
   QLabel* pathLabel_ = nullptr;
+  GraphicButton* helpButton_ = nullptr;
+  GraphicButton* cancelButton_ = nullptr;
+  GraphicButton* okButton_ = nullptr;
   ToolTipGroup* tooltips_ = nullptr;
   bool finished_ = false;
 };

@@ -1,20 +1,26 @@
-// The main window's construction, texts, keys and end. Panes, file commands and the
-// conversion entry are in main_window_panes.cpp.
+// The main window: construction and looks, the panes (the active entry, folders, drives,
+// the search view), playback, the file commands, the conversion entry, keys and the end.
+// What these do lives in BrowserSession and PaneCommands; here they meet the widgets.
 #include "gui/browser/main_window.h"
 
 #include "core/browser/drives.h"
 #include "core/browser/paths.h"
+#include "core/convert/batch_conversion.h"
+#include "core/convert/mp3codec_encoder.h"
 #include "core/frame/log.h"
 #include "core/frame/program_paths.h"
 #include "core/frame/settings.h"
 #include "core/frame/texts.h"
 #include "gui/browser/file_operation_dialogs.h"
+#include "gui/browser/folder_chooser_dialog.h"
 #include "gui/browser/master_volume.h"
 #include "gui/browser/pane_list.h"
 #include "gui/browser/playback.h"
 #include "gui/controls/graphic_button.h"
 #include "gui/controls/picture_slider.h"
 #include "gui/controls/tool_tip_group.h"
+#include "gui/convert/conversion_glue.h"
+#include "gui/convert/conversion_progress_dialog.h"
 #include "gui/convert/quality_dialog.h"
 #include "gui/frame/about.h"
 #include "gui/frame/artwork.h"
@@ -24,11 +30,12 @@
 #include "gui/frame/window_layout.h"
 #include "gui/frame/window_texts.h"
 #include "gui/properties/properties_dialog.h"
+#include "gui/search/music_search_dialog.h"
 #include "gui/tags/tag_editor_dialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QIcon>
@@ -38,6 +45,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QThread>
 
 #include <algorithm>
 
@@ -58,6 +66,52 @@ const QString kListStyle = QStringLiteral(
     "QListWidget:focus, QComboBox:focus { border: 2px solid #f2a93b; }"
     "QComboBox QAbstractItemView { background: #0d1424; color: #e8eef5; }");
 
+
+void ShowOk(const QString& text) { ShowMessage(text, kStyleOk, LoadText(0)); }
+
+// The main window as the batch conversion sees it.
+class WindowPort : public ConversionWindow {
+ public:
+  WindowPort(MainWindow* w, QTimer* rescan, std::function<QStringList()> selected)
+      : w_(w), rescan_(rescan), selected_(std::move(selected)) {}
+  QString CapturedTargetFolder() const override { return w_->commands().targetFolder(); }
+  QString TargetPaneFolder() const override { return w_->session().pane(kTargetPane).folder(); }
+  QStringList SelectedSourcePaths() const override { return selected_(); }
+  bool IsPlaying() const override { return w_->playback().isPlaying(); }
+  void StopPlayback() override { w_->stop(); }
+  void SetRescanTimer(bool on) override {
+    if (on) rescan_->start();
+    else rescan_->stop();
+  }
+  void SetPointer(ConversionPointer pointer) override {
+    w_->setCursor(pointer == ConversionPointer::Hourglass ? Qt::WaitCursor : Qt::ArrowCursor);
+  }
+  void SetEnabled(bool enabled) override { w_->setEnabled(enabled); }
+  void RefreshTargetPane() override { w_->refreshFiles(kTargetPane); }
+  void ProcessEvents() override { QApplication::processEvents(); }
+
+ private:
+  MainWindow* w_;
+  QTimer* rescan_;
+  std::function<QStringList()> selected_;
+};
+
+FileChoice ChooseWithDialog(QWidget* owner, ChooserMode mode, const QString& startFolder,
+                            const QString& fileName) {
+  FileChooserRequest request;
+  request.startFolder = startFolder;
+  request.fileName = fileName;
+  FolderChooserDialog dialog(mode, request, owner);
+  // A question of the run: over every window, the progress window included.
+  PlaceAboveEveryWindow(&dialog);
+  dialog.exec();
+  FileChoice choice;
+  choice.cancelled = request.cancelled;
+  choice.fullPath = request.fullPath;
+  choice.chosenFolder = request.chosenFolder;
+  return choice;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
@@ -73,6 +127,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   fileDialogs_ = std::make_unique<QtFileOperationDialogs>(this);
   fileOperation_.setDialogs(fileDialogs_.get());
   commands_ = std::make_unique<PaneCommands>(fileOperation_, static_cast<PaneCommandsWindow&>(*this));
+  // A drive just inserted (a disc closing, a stick being mounted) gets half a second to
+  // come up before it counts as empty.
+  session_.setDriveWait([] { QThread::msleep(500); });
 
   buildPanes();
   buildButtons();
@@ -102,7 +159,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setTabOrderOfControls();
   markActivePane();
   SetPaneFolderProvider([this] {
-    return PaneFolders{panes_[0].folder(), panes_[1].folder(), panes_[0].drive(), panes_[1].drive()};
+    const FilePane& source = session_.pane(kSourcePane);
+    const FilePane& target = session_.pane(kTargetPane);
+    return PaneFolders{source.folder(), target.folder(), source.drive(), target.drive()};
   });
   rescanTimer_.start();
   QApplication::restoreOverrideCursor();
@@ -140,8 +199,7 @@ void MainWindow::buildPanes() {
     folderLists_[i]->installEventFilter(this);
     connect(folderLists_[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem* item) {
       const QString entry = item->text();
-      showFolder(i, entry == u".." ? panes_[i].folder() + QStringLiteral("..")
-                                   : panes_[i].folder() + entry);
+      showFolder(i, session_.pane(i).folder() + entry);
     });
     connect(driveLists_[i], &QComboBox::activated, this, [this, i](int index) { changeDrive(i, index); });
     captions_[i] = new QLabel(this);
@@ -301,7 +359,7 @@ void MainWindow::layoutControls() {
   listHeight_[0] = 192 + dy;
   listTop_[1] = 110;
   listHeight_[1] = 268 + 192 + dy - 110;
-  if (sourceView_ == SourceView::SearchResults) setSearchGeometry(true);
+  if (session_.showsSearchResults()) setSearchGeometry(true);
   // Conversion commands top right, playback and the rest in the bottom strip.
   const std::array<GraphicButton*, 4> conversion{qualityButton_, convertButton_, propertiesButton_,
                                                  tagButton_};
@@ -331,9 +389,9 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::showPanePath(int index) {
   QLabel* label = pathLabels_[index];
   // The header says what the list shows: the folder, or the number of search results.
-  const QString path = index == kSourcePane && sourceView_ == SourceView::SearchResults
+  const QString path = session_.listsFullPaths(index)
                            ? LoadText(26005) + u' ' + QString::number(fileLists_[index]->count())
-                           : panes_[index].folder();
+                           : session_.pane(index).folder();
   label->setToolTip(path);
   label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->width()));
 }
@@ -350,7 +408,7 @@ void MainWindow::setTabOrderOfControls() {
 
 void MainWindow::markActivePane() {
   for (int i = 0; i < 2; ++i) {
-    const bool active = i == activePane_;
+    const bool active = i == session_.activePane();
     if (fileLists_[i]->property("active").toBool() == active && fileLists_[i]->property("active").isValid())
       continue;
     fileLists_[i]->setProperty("active", active);
@@ -410,6 +468,346 @@ void MainWindow::showTagEditor() {
   tagEditor()->exec();
 }
 
+
+// ---- the active entry ----
+
+QString MainWindow::activeFileName() {
+  const int active = session_.activePane();
+  WriteLog(QStringLiteral("GetActiveFileName"), QStringLiteral("BoxIndex->%1").arg(active));
+  QListWidget* list = fileLists_[active];
+  // A folder list without a current entry starts at its first one.
+  if (!session_.listsFullPaths(active) && list->count() > 0 && list->currentRow() < 0)
+    list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  const QString result = session_.entryPath(active, list->currentItem() ? list->currentItem()->text() : QString());
+  WriteLog(QStringLiteral("GetActiveFileName"), result);
+  return result;
+}
+
+bool MainWindow::fileAvailable() {
+  WriteLog(QStringLiteral("FileAvailable"), QStringLiteral("Getting active filename"));
+  const BrowserSession::Availability found = session_.checkAvailable(activeFileName());
+  WriteLog(QStringLiteral("FileAvailable"), QStringLiteral("Result sFileName=") + session_.activeFile());
+  if (found == BrowserSession::Availability::Available) {
+    WriteLog(QStringLiteral("FileAvailable"), QStringLiteral("exist active sel. file:") + session_.activeFile());
+    return true;
+  }
+  if (found == BrowserSession::Availability::Vanished) ShowOk(session_.vanishedMessage());
+  return false;
+}
+
+void MainWindow::onFileListPressed(int index, Qt::MouseButton button, const QPoint& pos) {
+  QListWidget* list = fileLists_[index];
+  const QList<QListWidgetItem*> sel = list->selectedItems();
+  list->setToolTip(sel.size() == 1 ? sel.first()->text() : LoadText(25412 + index));
+  session_.pressFileList(index, list->count(), list->currentRow());
+  markActivePane();
+  const QString& source = session_.pane(kSourcePane).folder();
+  const QString& target = session_.pane(kTargetPane).folder();
+  WriteLog(QStringLiteral("FileBox_MouseDown"), QStringLiteral("Catch path :") + source +
+                                                    QStringLiteral(" <-> ") + target);
+  commands_->captureFolders(source, target);
+  if (button != Qt::RightButton) return;
+  int row = list->indexAt(pos).row();
+  if (row < 0) row = 0;
+  WriteLog(QStringLiteral("FileBox_MouseDown"), QStringLiteral("Got new Index FileListBox:%1").arg(row));
+  if (list->count() > 0) {
+    if (lastRightClick_ >= 0 && lastRightClick_ < list->count()) {
+      list->setCurrentRow(lastRightClick_, QItemSelectionModel::NoUpdate);
+      if (!firstRightClick_) list->item(lastRightClick_)->setSelected(false);
+    }
+    firstRightClick_ = false;
+    row = std::min(row, list->count() - 1);
+    lastRightClick_ = list->item(row)->isSelected() ? -1 : row;
+    list->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+    list->item(row)->setSelected(true);
+  }
+  const bool available = fileAvailable();
+  playAction_->setEnabled(available &&
+                          !(playback_->isPlaying() && session_.activeFile() == playback_->playingFile()));
+  WriteLog(QStringLiteral("FileBox_MouseDown"), QStringLiteral("Show poup:") + session_.activeFile());
+  fileMenu_->popup(list->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::selectAllFiles() {
+  QListWidget* list = fileLists_[session_.activePane()];
+  // Keys pressed while the list is being selected are dropped, as they always were.
+  keysStopped_ = true;
+  list->selectAll();
+  keysStopped_ = false;
+  QApplication::processEvents();
+}
+
+// ---- folders, drives, listings ----
+
+void MainWindow::refreshFiles(int index) {
+  if (!session_.mayRelist(index)) return;
+  const FilePane& pane = session_.pane(index);
+  QListWidget* list = fileLists_[index];
+  QStringList selected;
+  for (const QListWidgetItem* item : list->selectedItems()) selected.append(item->text());
+  const QString current = list->currentItem() ? list->currentItem()->text() : QString();
+  const FilePane::Listing listing = pane.relist(selected, current);
+  list->clear();
+  list->addItems(listing.names);
+  if (index == kSourcePane) fileOperation_.clearSources();
+  else fileOperation_.clearTargets();
+  for (int row : listing.keptRows) list->item(row)->setSelected(true);
+  if (list->count() > 0 && list->isVisible()) {
+    list->setFocus();
+    if (listing.currentRow >= 0) {
+      list->setCurrentRow(listing.currentRow, QItemSelectionModel::NoUpdate);
+      if (listing.keptRows.isEmpty()) list->item(listing.currentRow)->setSelected(true);
+    }
+  }
+  FitHorizontalExtent(fileLists_[0]);
+  FitHorizontalExtent(fileLists_[1]);
+}
+
+bool MainWindow::showFolder(int index, const QString& folder) {
+  WriteLog(QStringLiteral("Diroctory_Change"), QStringLiteral("Index = %1").arg(index));
+  const BrowserSession::FolderChange change = session_.openFolder(index, folder);
+  if (change.outcome == BrowserSession::FolderChange::DriveMissing)
+    velmora::ShowMessage(change.message, kStyleOk, change.title);
+  if (change.outcome != BrowserSession::FolderChange::Opened) return false;
+  WriteLog(QStringLiteral("Diroctory_Change"), QStringLiteral("Path = ") + change.folder);
+  folderLists_[index]->clear();
+  folderLists_[index]->addItems(session_.pane(index).subfolders());
+  if (change.leftSearchView) showSourceView();
+  showPanePath(index);
+  selectDriveOf(index, change.folder);
+  fileLists_[index]->clear();
+  refreshFiles(index);
+  return true;
+}
+
+void MainWindow::changeDrive(int index, int entryIndex) {
+  QComboBox* drives = driveLists_[index];
+  if (entryIndex >= 0 && entryIndex != drives->currentIndex()) drives->setCurrentIndex(entryIndex);
+  setDriveTooltip(index);
+  const BrowserSession::DriveChange change = session_.changeDrive(index, drives->currentText());
+  if (!change.ready) {
+    ShowOk(change.message);
+    selectDriveOf(index, change.folder);
+    showFolder(index, change.folder);
+    setDriveTooltip(index);
+    return;
+  }
+  fileLists_[index]->clear();
+  showFolder(index, change.folder);
+  QApplication::processEvents();
+}
+
+void MainWindow::setDriveTooltip(int index) {
+  const QString root = driveLists_[index]->currentText().section(u'\t', 0, 0);
+  driveLists_[index]->setToolTip(LoadText(25418 + index) + QStringLiteral(": ") + VolumeLabel(root));
+}
+
+void MainWindow::selectDriveOf(int index, const QString& folder) {
+  QComboBox* drives = driveLists_[index];
+  QStringList entries;
+  for (int i = 0; i < drives->count(); ++i) entries.append(drives->itemText(i));
+  const int at = DriveEntryIndex(entries, folder);
+  if (at >= 0) drives->setCurrentIndex(at);
+}
+
+void MainWindow::rescanTick() {
+  const bool foreground = isForeground_ ? isForeground_() : isActiveWindow();
+  const std::vector<int> panes = session_.rescanTick(foreground);
+  if (panes.empty()) return;
+  LockUpdates(this, true);
+  markActivePane();
+  for (int pane : panes) refreshFiles(pane);
+  LockUpdates(this, false);
+}
+
+// ---- search view ----
+
+void MainWindow::setSearchGeometry(bool searchView) {
+  const int at = searchView ? 1 : 0;
+  QListWidget* list = fileLists_[kSourcePane];
+  if (listHeight_[at] <= 0) return;
+  list->setGeometry(list->x(), listTop_[at], list->width(), listHeight_[at]);
+  if (searchView) list->raise();
+}
+
+void MainWindow::showSourceView() {
+  const bool searchView = session_.showsSearchResults();
+  setSearchGeometry(searchView);
+  driveLists_[kSourcePane]->setHidden(searchView);
+}
+
+void MainWindow::showSearchResults(const QStringList& paths) {
+  QListWidget* list = fileLists_[kSourcePane];
+  list->clear();
+  list->addItems(paths);
+  session_.enterSearchResults(paths);
+  showSourceView();
+  showPanePath(kSourcePane);
+  if (session_.showsSearchResults()) switchViewButton_->setEnabled(true);
+  // An empty result (a search cancelled before it found anything) shows the folder again.
+  else refreshFiles(kSourcePane);
+}
+
+void MainWindow::leaveSearchView() {
+  if (session_.showsSearchResults()) toggleSearchResults();
+}
+
+void MainWindow::toggleSearchResults() {
+  QListWidget* list = fileLists_[kSourcePane];
+  switch (session_.toggleSearchView(PaneEntries(kSourcePane))) {
+    case BrowserSession::Toggle::ShowFolder:
+      showSourceView();
+      showPanePath(kSourcePane);
+      refreshFiles(kSourcePane);
+      return;
+    case BrowserSession::Toggle::ShowSavedResults:
+      list->clear();
+      list->addItems(session_.savedSearch());
+      list->setFocus();
+      showSourceView();
+      showPanePath(kSourcePane);
+      return;
+    case BrowserSession::Toggle::NothingToShow:
+      setEnabled(false);
+      ShowOk(LoadText(25141));
+      setEnabled(true);
+      return;
+  }
+}
+
+void MainWindow::searchButtonPressed() {
+  // The music search is modal: Qt blocks this window while it is up. Its results enter
+  // the source pane's search view.
+  rescanTimer_.stop();
+  {
+    MusicSearchDialog search(this);
+    connect(&search, &MusicSearchDialog::HelpRequested, this, [] { ShowHelp(); });
+    connect(&search, &MusicSearchDialog::ResultsReady, this, [this](const QStringList& paths) {
+      showSearchResults(paths);
+      FitHorizontalExtent(fileLists_[0]);
+      FitHorizontalExtent(fileLists_[1]);
+    });
+    connect(&search, &MusicSearchDialog::NothingFound, this, [this] {
+      switchViewButton_->setEnabled(false);
+      leaveSearchView();
+    });
+    // Closed without a search: the folder is shown; the switch button brings the last
+    // results back.
+    connect(&search, &MusicSearchDialog::cancelled, this, &MainWindow::leaveSearchView);
+    search.exec();
+  }
+  rescanTimer_.start();
+  const bool searchView =
+      session_.showsSearchResults() && fileLists_[kSourcePane]->count() > 0;
+  setSearchGeometry(searchView);
+  if (searchView) switchViewButton_->setEnabled(true);
+}
+
+void MainWindow::showProperties() {
+  // The active file when one entry is selected, else the first selected entry; one
+  // properties window at a time, shown again for another file while it is open.
+  const int active = session_.activePane();
+  QListWidget* list = fileLists_[active];
+  const QList<QListWidgetItem*> selected = list->selectedItems();
+  if (selected.isEmpty()) return;
+  QString path = activeFileName();
+  if (selected.size() > 1) {
+    QListWidgetItem* first = selected.first();
+    for (QListWidgetItem* item : selected)
+      if (list->row(item) < list->row(first)) first = item;
+    path = session_.entryPath(active, first->text());
+  }
+  PropertiesDialog* properties = findChild<PropertiesDialog*>();
+  if (!properties) {
+    properties = new PropertiesDialog(this);
+    connect(properties, &PropertiesDialog::HelpRequested, this, [] { ShowHelp(); });
+  }
+  properties->ShowFile(path);
+  properties->show();
+  properties->raise();
+}
+
+// ---- playback ----
+
+void MainWindow::play() {
+  const QString file = activeFileName();
+  if (fileLists_[session_.activePane()]->count() == 0) return;
+  playback_->play(file);
+}
+
+void MainWindow::stop() { playback_->stop(); }
+
+// ---- file commands ----
+
+QStringList MainWindow::selectedEntries(int pane) const {
+  QStringList entries;
+  const QListWidget* list = fileLists_[pane];
+  for (int row = 0; row < list->count(); ++row)
+    if (list->item(row)->isSelected()) entries.append(list->item(row)->text());
+  return entries;
+}
+
+PaneSelection MainWindow::selectionOf(int pane) const {
+  return session_.selection(pane, selectedEntries(pane));
+}
+
+void MainWindow::copySelection() { commands_->copy(selectionOf(session_.activePane())); }
+
+void MainWindow::cutSelection() {
+  const int active = session_.activePane();
+  commands_->cut(selectionOf(active), session_.pane(active).folder());
+}
+
+void MainWindow::paste() { commands_->paste(); }
+
+void MainWindow::copySelectionToTarget() {
+  commands_->copyToTarget(selectionOf(kSourcePane), session_.pane(kSourcePane).folder(),
+                          session_.pane(kTargetPane).folder());
+}
+
+void MainWindow::deleteSelection() {
+  commands_->deleteSelection(session_.activePane(), selectionOf(kTargetPane),
+                             session_.pane(kSourcePane).folder(), session_.pane(kTargetPane).folder());
+}
+
+void MainWindow::ShowMessage(const QString& text) { ShowOk(text); }
+bool MainWindow::IsPlaying() const { return playback_->isPlaying(); }
+void MainWindow::StopPlayback() { stop(); }
+void MainWindow::RefreshPane(int pane) { refreshFiles(pane); }
+
+QStringList MainWindow::PaneEntries(int pane) const {
+  QStringList entries;
+  const QListWidget* list = fileLists_[pane];
+  for (int row = 0; row < list->count(); ++row) entries.append(list->item(row)->text());
+  return entries;
+}
+
+void MainWindow::SelectOnly(int pane, int row) {
+  QListWidget* list = fileLists_[pane];
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(i == row);
+}
+
+// ---- conversion ----
+
+void MainWindow::startConversion(const QStringList& dropped) {
+  if (dropped.isEmpty()) fileLists_[kSourcePane]->setFocus();
+  session_.setDroppedFiles(dropped);
+  WindowPort window(this, &rescanTimer_, [this] {
+    const int active = session_.activePane();
+    return session_.selectedPaths(active, selectedEntries(active));
+  });
+  MessageBoxDialogs dialogs([this](int mode, const QString& folder, const QString& name) {
+    // The conversion asks with the chooser's numbers (2: a file name, 3: a folder).
+    return ChooseWithDialog(this, static_cast<ChooserMode>(mode), folder, name);
+  });
+  ConversionProgressDialog progress(this);
+  DialogChoices choices([this] { return qualityDialog(); }, [this] { return tagEditor(); });
+  Mp3CodecEncoder encoder;
+  BatchConversion run({&window, &dialogs, &progress, &choices, &encoder});
+  if (dropped.isEmpty()) run.Run();
+  else run.ConvertDropped(dropped);
+}
+
 // ---- keys, close ----
 
 bool MainWindow::handleKey(QKeyEvent* event) {
@@ -454,15 +852,15 @@ bool MainWindow::handleKey(QKeyEvent* event) {
 }
 
 void MainWindow::showParentFolder() {
-  int index = activePane_;
+  int index = session_.activePane();
   for (int i = 0; i < 2; ++i) {
     for (const QWidget* w : {static_cast<QWidget*>(driveLists_[i]),
                              static_cast<QWidget*>(folderLists_[i]), static_cast<QWidget*>(fileLists_[i])})
       if (w->hasFocus()) index = i;
   }
   // Search results have no folder to go up from.
-  if (index == kSourcePane && sourceView_ == SourceView::SearchResults) return;
-  const QString folder = panes_[index].folder();
+  if (session_.listsFullPaths(index)) return;
+  const QString folder = session_.pane(index).folder();
   if (folder.isEmpty() || QDir(folder).isRoot()) return;
   showFolder(index, folder + QStringLiteral(".."));
 }
@@ -504,7 +902,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) rememberedPane_ = activePane_;
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) session_.windowDeactivated();
   QWidget::changeEvent(event);
 }
 

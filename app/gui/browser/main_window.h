@@ -1,12 +1,12 @@
 // MainWindow: the two panes (source WAV files on the left, target MP3 files on the right),
 // the playback controls, the command buttons and the file commands. The rules live in
-// FilePane, PaneCommands and BatchConversion (core) and in Playback; this class builds the
-// widgets and wires them to those parts. Widgets are private: tests find them by object
+// BrowserSession, PaneCommands and BatchConversion (core) and in Playback; this class builds
+// the widgets and wires them to those parts. Widgets are private: tests find them by object
 // name (sourceFileList, targetFileList, convertButton, positionSlider, ...).
 #pragma once
 
+#include "core/browser/browser_session.h"
 #include "core/browser/file_operation.h"
-#include "core/browser/file_pane.h"
 #include "core/browser/pane_commands.h"
 
 #include <QStringList>
@@ -41,19 +41,10 @@ class MainWindow : public QWidget, private PaneCommandsWindow {
   ~MainWindow() override;
 
   // ---- state the commands work on ----
-  const FilePane& pane(int index) const { return panes_[index]; }
-  // The pane whose file list was pressed last (Tag, Delete and Ctrl+A act on it).
-  int activePane() const { return activePane_; }
-  SourceView sourceView() const { return sourceView_; }
+  const BrowserSession& session() const { return session_; }
   PaneCommands& commands() { return *commands_; }
   FileOperation& fileOperation() { return fileOperation_; }
   Playback& playback() { return *playback_; }
-  // The file the last availability check found (full path).
-  const QString& activeFile() const { return activeFile_; }
-  // Files dropped onto the target list for the running conversion.
-  const QStringList& droppedFiles() const { return dropList_; }
-  bool rescanPending() const { return rescanPending_; }
-  bool driveRetryPending() const { return driveRetry_; }
   const QTimer& rescanTimer() const { return rescanTimer_; }
 
   // ---- commands ----
@@ -127,6 +118,9 @@ class MainWindow : public QWidget, private PaneCommandsWindow {
   void setSearchGeometry(bool searchView);
   void setDriveTooltip(int index);
   void selectDriveOf(int index, const QString& folder);
+  // Shows the source pane's folder or its search results as the session says.
+  void showSourceView();
+  QStringList selectedEntries(int pane) const;
   PaneSelection selectionOf(int pane) const;
   void showQualityDialog();
   void showTagEditor();
@@ -135,15 +129,7 @@ class MainWindow : public QWidget, private PaneCommandsWindow {
   QualityDialog* qualityDialog();
   TagEditorDialog* tagEditor();
 
-  std::array<FilePane, 2> panes_{FilePane(QStringLiteral("*.wav")), FilePane(QStringLiteral("*.mp3"))};
-  int activePane_ = kSourcePane;
-  SourceView sourceView_ = SourceView::Folder;
-  QStringList savedSearch_;
-  QString activeFile_;
-  QStringList dropList_;
-  bool rescanPending_ = false;
-  int rememberedPane_ = kSourcePane;
-  bool driveRetry_ = false;
+  BrowserSession session_;
   std::array<int, 2> listTop_{};
   std::array<int, 2> listHeight_{};
   std::function<bool()> isForeground_;
