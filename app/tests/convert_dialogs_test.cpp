@@ -14,6 +14,7 @@
 
 #include <testsupport/tempdir.h>
 
+#include "tests/find_widget.h"
 #include "gui/controls/graphic_button.h"
 #include "gui/convert/quality_dialog.h"
 #include "gui/convert/conversion_progress_dialog.h"
@@ -44,61 +45,61 @@ class ConvertDialogsTest : public QObject {
   void qualityDefaults() {
     QualityDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("MP3 encoding quality settings"));
-    QVERIFY(dialog.cbrOption->isChecked());
-    QVERIFY(!dialog.vbrOption->isChecked());
-    QCOMPARE(dialog.maxBitRateList->currentText(), QStringLiteral("128 44100 Hz"));
-    QCOMPARE(dialog.minBitRateList->currentText(), QStringLiteral("128 44100 Hz"));
-    QCOMPARE(dialog.stereoModeList->currentText(), QStringLiteral("Stereo"));
-    QCOMPARE(dialog.qualityList->currentText(), QStringLiteral("Highest quality"));
-    QCOMPARE(dialog.vbrQualityList->currentText(), QStringLiteral("Highest quality"));
-    QCOMPARE(dialog.minBitRateList->count(), 14);
-    QCOMPARE(dialog.maxBitRateList->itemText(0), QStringLiteral("32 11025 Hz"));
-    QCOMPARE(dialog.maxBitRateList->itemText(13), QStringLiteral("320 44100 Hz"));
-    QCOMPARE(dialog.qualityList->itemText(4), QStringLiteral("Lowest quality\n"));
-    QCOMPARE(dialog.privateCheck->text(), QStringLiteral("Personal"));
-    QVERIFY(dialog.copyrightCheck->isChecked());
-    QVERIFY(!dialog.originalCheck->isChecked() && !dialog.privateCheck->isChecked() &&
-            !dialog.crcCheck->isChecked() && !dialog.vbrHeaderCheck->isChecked());
+    QVERIFY(Widget<QRadioButton>(&dialog, "cbrOption")->isChecked());
+    QVERIFY(!Widget<QRadioButton>(&dialog, "vbrOption")->isChecked());
+    QCOMPARE(Widget<QComboBox>(&dialog, "maxBitRateList")->currentText(), QStringLiteral("128 44100 Hz"));
+    QCOMPARE(Widget<QComboBox>(&dialog, "minBitRateList")->currentText(), QStringLiteral("128 44100 Hz"));
+    QCOMPARE(Widget<QComboBox>(&dialog, "stereoModeList")->currentText(), QStringLiteral("Stereo"));
+    QCOMPARE(Widget<QComboBox>(&dialog, "qualityList")->currentText(), QStringLiteral("Highest quality"));
+    QCOMPARE(Widget<QComboBox>(&dialog, "vbrQualityList")->currentText(), QStringLiteral("Highest quality"));
+    QCOMPARE(Widget<QComboBox>(&dialog, "minBitRateList")->count(), 14);
+    QCOMPARE(Widget<QComboBox>(&dialog, "maxBitRateList")->itemText(0), QStringLiteral("32 11025 Hz"));
+    QCOMPARE(Widget<QComboBox>(&dialog, "maxBitRateList")->itemText(13), QStringLiteral("320 44100 Hz"));
+    QCOMPARE(Widget<QComboBox>(&dialog, "qualityList")->itemText(4), QStringLiteral("Lowest quality\n"));
+    QCOMPARE(Widget<QCheckBox>(&dialog, "privateCheck")->text(), QStringLiteral("Personal"));
+    QVERIFY(Widget<QCheckBox>(&dialog, "copyrightCheck")->isChecked());
+    QVERIFY(!Widget<QCheckBox>(&dialog, "originalCheck")->isChecked() && !Widget<QCheckBox>(&dialog, "privateCheck")->isChecked() &&
+            !Widget<QCheckBox>(&dialog, "crcCheck")->isChecked() && !Widget<QCheckBox>(&dialog, "vbrHeaderCheck")->isChecked());
     // CBR: the minimum list, VBR quality and VBR header are off.
-    QVERIFY(!dialog.minBitRateList->isEnabled());
-    QVERIFY(!dialog.vbrQualityList->isEnabled());
-    QVERIFY(!dialog.vbrHeaderCheck->isEnabled());
-    QVERIFY(dialog.maxBitRateList->isEnabled() && dialog.qualityList->isEnabled());
-    QVERIFY(dialog.okButton->text().isEmpty());
+    QVERIFY(!Widget<QComboBox>(&dialog, "minBitRateList")->isEnabled());
+    QVERIFY(!Widget<QComboBox>(&dialog, "vbrQualityList")->isEnabled());
+    QVERIFY(!Widget<QCheckBox>(&dialog, "vbrHeaderCheck")->isEnabled());
+    QVERIFY(Widget<QComboBox>(&dialog, "maxBitRateList")->isEnabled() && Widget<QComboBox>(&dialog, "qualityList")->isEnabled());
+    QVERIFY(Widget<GraphicButton>(&dialog, "okButton")->text().isEmpty());
   }
 
   void vbrClickEnablesItsControls() {
     QualityDialog dialog;
     dialog.show();
-    dialog.vbrOption->click();
-    QVERIFY(dialog.vbrOption->isChecked());
-    QVERIFY(dialog.minBitRateList->isEnabled() && dialog.vbrQualityList->isEnabled() &&
-            dialog.vbrHeaderCheck->isEnabled());
-    QVERIFY(!dialog.qualityList->isEnabled());
-    QVERIFY(dialog.crcCheck->isEnabled());
+    Widget<QRadioButton>(&dialog, "vbrOption")->click();
+    QVERIFY(Widget<QRadioButton>(&dialog, "vbrOption")->isChecked());
+    QVERIFY(Widget<QComboBox>(&dialog, "minBitRateList")->isEnabled() && Widget<QComboBox>(&dialog, "vbrQualityList")->isEnabled() &&
+            Widget<QCheckBox>(&dialog, "vbrHeaderCheck")->isEnabled());
+    QVERIFY(!Widget<QComboBox>(&dialog, "qualityList")->isEnabled());
+    QVERIFY(Widget<QCheckBox>(&dialog, "crcCheck")->isEnabled());
   }
 
   void cancelRestoresAndOkSaves() {
     QWidget owner;
     QualityDialog dialog(&owner);
     dialog.show();
-    dialog.vbrOption->click();
-    dialog.copyrightCheck->setChecked(false);
-    dialog.crcCheck->setChecked(true);
+    Widget<QRadioButton>(&dialog, "vbrOption")->click();
+    Widget<QCheckBox>(&dialog, "copyrightCheck")->setChecked(false);
+    Widget<QCheckBox>(&dialog, "crcCheck")->setChecked(true);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(dialog.isHidden());
     QVERIFY(owner.isEnabled());
-    QVERIFY(dialog.cbrOption->isChecked());
-    QVERIFY(dialog.copyrightCheck->isChecked());
-    QVERIFY(!dialog.crcCheck->isChecked());
+    QVERIFY(Widget<QRadioButton>(&dialog, "cbrOption")->isChecked());
+    QVERIFY(Widget<QCheckBox>(&dialog, "copyrightCheck")->isChecked());
+    QVERIFY(!Widget<QCheckBox>(&dialog, "crcCheck")->isChecked());
     QVERIFY(Settings().quality.cbr);
 
     dialog.show();
-    dialog.vbrOption->click();
-    dialog.minBitRateList->setCurrentIndex(3);
-    dialog.maxBitRateList->setCurrentIndex(13);
-    dialog.vbrQualityList->setCurrentIndex(2);
-    dialog.originalCheck->setChecked(true);
+    Widget<QRadioButton>(&dialog, "vbrOption")->click();
+    Widget<QComboBox>(&dialog, "minBitRateList")->setCurrentIndex(3);
+    Widget<QComboBox>(&dialog, "maxBitRateList")->setCurrentIndex(13);
+    Widget<QComboBox>(&dialog, "vbrQualityList")->setCurrentIndex(2);
+    Widget<QCheckBox>(&dialog, "originalCheck")->setChecked(true);
     QTest::keyClick(&dialog, Qt::Key_Return);
     QVERIFY(dialog.isHidden());
     QVERIFY(Settings().quality.vbr);
@@ -118,47 +119,47 @@ class ConvertDialogsTest : public QObject {
     Settings().quality.maxBitRate = 40;
     Settings().quality.quality = -3;
     QualityDialog dialog;
-    QCOMPARE(dialog.maxBitRateList->currentIndex(), 8);
-    QCOMPARE(dialog.qualityList->currentIndex(), 0);
+    QCOMPARE(Widget<QComboBox>(&dialog, "maxBitRateList")->currentIndex(), 8);
+    QCOMPARE(Widget<QComboBox>(&dialog, "qualityList")->currentIndex(), 0);
   }
 
   void progressFieldsAfterLoading() {
     ConversionProgressDialog progress;
     QCOMPARE(progress.windowTitle(), QStringLiteral("VELMORA MP3 Encoder"));
-    QCOMPARE(progress.titleLabel->text(), QStringLiteral("Status"));
-    QCOMPARE(progress.detailsLabel->text(), QStringLiteral("One moment please..."));
-    for (QLabel* value : {progress.percentLabel, progress.speedLabel,
-                          progress.remainingLabel, progress.elapsedLabel,
-                          progress.fileNumberLabel, progress.fileCountLabel})
+    QCOMPARE(Widget<QLabel>(&progress, "titleLabel")->text(), QStringLiteral("Status"));
+    QCOMPARE(Widget<QLabel>(&progress, "detailsLabel")->text(), QStringLiteral("One moment please..."));
+    for (QLabel* value : {Widget<QLabel>(&progress, "percentLabel"), Widget<QLabel>(&progress, "speedLabel"),
+                          Widget<QLabel>(&progress, "remainingLabel"), Widget<QLabel>(&progress, "elapsedLabel"),
+                          Widget<QLabel>(&progress, "fileNumberLabel"), Widget<QLabel>(&progress, "fileCountLabel")})
       QCOMPARE(value->text(), QStringLiteral("--"));
-    QCOMPARE(progress.figureCaptions[2]->text(), QStringLiteral("Time remaining"));
+    QCOMPARE(Widget<QLabel>(&progress, "remainingCaption")->text(), QStringLiteral("Time remaining"));
     QVERIFY(progress.windowFlags() & Qt::FramelessWindowHint);
-    QVERIFY(!progress.cancelRequested);
+    QVERIFY(!progress.Cancelled());
   }
 
   void setProzentClampsAndStopsAfterCancel() {
     ConversionProgressDialog progress;
     progress.show();
     progress.SetPercent(0);
-    QCOMPARE(progress.progressBar->value(), 1);
-    QCOMPARE(progress.progressBar->toolTip(), QStringLiteral("Current process at 1 %"));
+    QCOMPARE(Widget<QProgressBar>(&progress, "progressBar")->value(), 1);
+    QCOMPARE(Widget<QProgressBar>(&progress, "progressBar")->toolTip(), QStringLiteral("Current process at 1 %"));
     progress.SetPercent(250);
-    QCOMPARE(progress.progressBar->value(), 100);
+    QCOMPARE(Widget<QProgressBar>(&progress, "progressBar")->value(), 100);
     progress.SetPercent(40);
-    QCOMPARE(progress.progressBar->value(), 40);
+    QCOMPARE(Widget<QProgressBar>(&progress, "progressBar")->value(), 40);
 
-    QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
-    QVERIFY(progress.cancelRequested);
+    QTest::mouseClick(Widget<GraphicButton>(&progress, "cancelButton"), Qt::LeftButton);
+    QVERIFY(progress.Cancelled());
     QVERIFY(progress.Cancelled());
     progress.SetPercent(70);
-    QCOMPARE(progress.progressBar->value(), 40);
+    QCOMPARE(Widget<QProgressBar>(&progress, "progressBar")->value(), 40);
     progress.SetCancelled(false);
     progress.SetPercent(70);
-    QCOMPARE(progress.progressBar->value(), 70);
+    QCOMPARE(Widget<QProgressBar>(&progress, "progressBar")->value(), 70);
 
     // Esc does not cancel.
     QTest::keyClick(&progress, Qt::Key_Escape);
-    QVERIFY(!progress.cancelRequested);
+    QVERIFY(!progress.Cancelled());
     QVERIFY(progress.isVisible());
   }
 
@@ -168,9 +169,9 @@ class ConvertDialogsTest : public QObject {
     ConversionProgressDialog progress(&owner);
     progress.show();
     owner.setEnabled(false);
-    QVERIFY(progress.cancelButton->isEnabled());
-    QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
-    QVERIFY(progress.cancelRequested);
+    QVERIFY(Widget<GraphicButton>(&progress, "cancelButton")->isEnabled());
+    QTest::mouseClick(Widget<GraphicButton>(&progress, "cancelButton"), Qt::LeftButton);
+    QVERIFY(progress.Cancelled());
   }
 
   void progressMovesByDragging() {
@@ -186,7 +187,7 @@ class ConvertDialogsTest : public QObject {
   }
   void helpButtonAndF1OpenTheHelp() {
     QualityDialog dialog;
-    HelpOpensOverTheDialog(dialog, [&dialog] { dialog.helpButton->click(); });
+    HelpOpensOverTheDialog(dialog, [&dialog] { Widget<GraphicButton>(&dialog, "helpButton")->click(); });
     QualityDialog second;
     HelpOpensOverTheDialog(second, [&second] { QTest::keyClick(&second, Qt::Key_F1); });
   }

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "tests/find_widget.h"
 #include "gui/frame/theme.h"
 
 #include <testsupport/signals.h>
@@ -82,17 +83,17 @@ class ConvertRunWindowTest : public QObject {
 
     QualityDialog quality;
     quality.show();
-    quality.stereoModeList->setCurrentIndex(1);
-    quality.maxBitRateList->setCurrentIndex(10);
+    Widget<QComboBox>(&quality, "stereoModeList")->setCurrentIndex(1);
+    Widget<QComboBox>(&quality, "maxBitRateList")->setCurrentIndex(10);
     Snapshot(&quality, "quality-dialog.png");
     quality.onOk();
 
     TagEditorDialog tags;
     tags.show();
-    tags.titleEdit->setText(QStringLiteral("Opening Night"));
-    tags.artistEdit->setText(QStringLiteral("The Velmora Quartet"));
-    tags.yearEdit->setText(QStringLiteral("2026"));
-    tags.genreList->setCurrentIndex(32);
+    Widget<QLineEdit>(&tags, "titleEdit")->setText(QStringLiteral("Opening Night"));
+    Widget<QLineEdit>(&tags, "artistEdit")->setText(QStringLiteral("The Velmora Quartet"));
+    Widget<QLineEdit>(&tags, "yearEdit")->setText(QStringLiteral("2026"));
+    Widget<QComboBox>(&tags, "genreList")->setCurrentIndex(32);
     Snapshot(&tags, "tag-editor-dialog.png");
     tags.onOk();
 
@@ -109,10 +110,10 @@ class ConvertRunWindowTest : public QObject {
     window.onEvents = [&] {
       if (!seenPercent.isEmpty() || progress.PercentText() == QLatin1String("--")) return;
       seenPercent = progress.PercentText();
-      seenSpeed = progress.speedLabel->text();
-      seenElapsed = progress.elapsedLabel->text();
-      seenRemaining = progress.remainingLabel->text();
-      seenBar = progress.progressBar->value();
+      seenSpeed = Widget<QLabel>(&progress, "speedLabel")->text();
+      seenElapsed = Widget<QLabel>(&progress, "elapsedLabel")->text();
+      seenRemaining = Widget<QLabel>(&progress, "remainingLabel")->text();
+      seenBar = Widget<QProgressBar>(&progress, "progressBar")->value();
       Snapshot(&progress, "conversion-progress-dialog.png");
     };
 
@@ -129,9 +130,9 @@ class ConvertRunWindowTest : public QObject {
     QVERIFY2(seenElapsed.startsWith(QStringLiteral("00:00:0")), qPrintable(seenElapsed));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(seenRemaining).hasMatch(),
              qPrintable(seenRemaining));
-    QCOMPARE(progress.fileNumberLabel->text(), QStringLiteral("1"));
-    QCOMPARE(progress.fileCountLabel->text(), QStringLiteral("1"));
-    QVERIFY(progress.detailsLabel->text().contains(QStringLiteral(" will be converted to:")));
+    QCOMPARE(Widget<QLabel>(&progress, "fileNumberLabel")->text(), QStringLiteral("1"));
+    QCOMPARE(Widget<QLabel>(&progress, "fileCountLabel")->text(), QStringLiteral("1"));
+    QVERIFY(Widget<QLabel>(&progress, "detailsLabel")->text().contains(QStringLiteral(" will be converted to:")));
     QVERIFY(progress.isHidden());
     QCOMPARE(window.refreshes, 1);
 

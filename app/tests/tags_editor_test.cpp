@@ -9,6 +9,7 @@
 
 #include <testsupport/tempdir.h>
 
+#include "tests/find_widget.h"
 #include "gui/tags/tag_editor_dialog.h"
 #include "core/tags/tag_handover.h"
 
@@ -28,21 +29,21 @@ class TagsEditorTest : public QObject {
   void loading() {
     TagEditorDialog editor;
     QCOMPARE(editor.windowTitle(), QStringLiteral("MP3 tag editor"));
-    QCOMPARE(editor.captions[5]->text(), QStringLiteral("Genre"));
-    QCOMPARE(editor.titleEdit->maxLength(), 30);
-    QCOMPARE(editor.yearEdit->maxLength(), 4);
-    QCOMPARE(editor.genreList->count(), 148);
-    QCOMPARE(editor.genreList->currentIndex(), 1);
-    QCOMPARE(editor.genreList->itemText(29), QStringLiteral("Jazz+Funk"));
-    QVERIFY(editor.titleEdit->text().isEmpty());
-    QCOMPARE(editor.titleEdit->toolTip(), QStringLiteral("Enter the name of the song"));
+    QCOMPARE(Widget<QLabel>(&editor, "genreCaption")->text(), QStringLiteral("Genre"));
+    QCOMPARE(Widget<QLineEdit>(&editor, "titleEdit")->maxLength(), 30);
+    QCOMPARE(Widget<QLineEdit>(&editor, "yearEdit")->maxLength(), 4);
+    QCOMPARE(Widget<QComboBox>(&editor, "genreList")->count(), 148);
+    QCOMPARE(Widget<QComboBox>(&editor, "genreList")->currentIndex(), 1);
+    QCOMPARE(Widget<QComboBox>(&editor, "genreList")->itemText(29), QStringLiteral("Jazz+Funk"));
+    QVERIFY(Widget<QLineEdit>(&editor, "titleEdit")->text().isEmpty());
+    QCOMPARE(Widget<QLineEdit>(&editor, "titleEdit")->toolTip(), QStringLiteral("Enter the name of the song"));
   }
 
   void onlyATitleTypedThenTwoMoreFiles() {
     TagEditorDialog editor;
     editor.show();
-    QTest::keyClicks(editor.titleEdit, QStringLiteral("My song"));
-    editor.genreList->setCurrentIndex(17);
+    QTest::keyClicks(Widget<QLineEdit>(&editor, "titleEdit"), QStringLiteral("My song"));
+    Widget<QComboBox>(&editor, "genreList")->setCurrentIndex(17);
     QTest::keyClick(&editor, Qt::Key_Return);
     QVERIFY(editor.isHidden());
 
@@ -65,13 +66,13 @@ class TagsEditorTest : public QObject {
     QCOMPARE(QByteArray(tags[2].title, 30), QByteArray(30, 'n'));
     QCOMPARE(int(tags[2].genre), 12);
     for (const Id3v1Tag& t : tags) QVERIFY(HasTagIdentifier(t));
-    QCOMPARE(editor.genreList->currentIndex(), -1);
+    QCOMPARE(Widget<QComboBox>(&editor, "genreList")->currentIndex(), -1);
   }
 
   void typedGenreWithoutEntryGivesOther() {
     TagEditorDialog editor;
-    editor.artistEdit->setText(QStringLiteral("Band"));
-    editor.genreList->setEditText(QStringLiteral("Polka Metal Fusion"));
+    Widget<QLineEdit>(&editor, "artistEdit")->setText(QStringLiteral("Band"));
+    Widget<QComboBox>(&editor, "genreList")->setEditText(QStringLiteral("Polka Metal Fusion"));
     const TagEntries entries = editor.entries();
     QCOMPARE(entries.genre, -1);
     QCOMPARE(int(TagForSource(entries, QStringLiteral("/x/a.wav")).genre), 12);
@@ -80,9 +81,9 @@ class TagsEditorTest : public QObject {
   void cancelEmptiesTextsKeepsGenre() {
     TagEditorDialog editor;
     editor.show();
-    editor.titleEdit->setText(QStringLiteral("T"));
-    editor.commentEdit->setText(QStringLiteral("C"));
-    editor.genreList->setCurrentIndex(80);
+    Widget<QLineEdit>(&editor, "titleEdit")->setText(QStringLiteral("T"));
+    Widget<QLineEdit>(&editor, "commentEdit")->setText(QStringLiteral("C"));
+    Widget<QComboBox>(&editor, "genreList")->setCurrentIndex(80);
     QTest::keyClick(&editor, Qt::Key_Escape);
     QVERIFY(editor.isHidden());
     const TagEntries entries = editor.entries();
@@ -101,7 +102,7 @@ class TagsEditorTest : public QObject {
   }
   void helpButtonAndF1OpenTheHelp() {
     TagEditorDialog dialog;
-    HelpOpensOverTheDialog(dialog, [&dialog] { dialog.helpButton->click(); });
+    HelpOpensOverTheDialog(dialog, [&dialog] { Widget<GraphicButton>(&dialog, "helpButton")->click(); });
     TagEditorDialog second;
     HelpOpensOverTheDialog(second, [&second] { QTest::keyClick(&second, Qt::Key_F1); });
   }

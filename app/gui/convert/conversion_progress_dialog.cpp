@@ -63,106 +63,127 @@ ConversionProgressDialog::ConversionProgressDialog(QWidget* owner)
   background_->setGeometry(QRect(QPoint(0, 0), kPictureSize));
   background_->setPixmap(DialogBackground(kPictureSize, kWindowColour));
 
-  titleLabel = MakeLabel(this, QRect(16, 8, 300, 24));
-  QFont titleFont = titleLabel->font();
+  titleLabel_ = MakeLabel(this, QRect(16, 8, 300, 24));
+  QFont titleFont = titleLabel_->font();
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
   titleFont.setBold(true);
-  titleLabel->setFont(titleFont);
+  titleLabel_->setFont(titleFont);
 
-  detailsLabel = MakeLabel(this, QRect(16, 38, 408, 68), Qt::AlignCenter);
-  detailsLabel->setFrameShape(QFrame::Box);
-  detailsLabel->setWordWrap(true);
-  detailsLabel->setStyleSheet(
+  detailsLabel_ = MakeLabel(this, QRect(16, 38, 408, 68), Qt::AlignCenter);
+  detailsLabel_->setFrameShape(QFrame::Box);
+  detailsLabel_->setWordWrap(true);
+  detailsLabel_->setStyleSheet(
       QStringLiteral("color: white; border: 1px solid #9a9cc8; background: rgba(0,0,0,40);"));
 
-  progressBar = new QProgressBar(this);
-  progressBar->setGeometry(16, 114, 408, 20);
-  progressBar->setRange(0, 100);
-  progressBar->setTextVisible(false);
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setGeometry(16, 114, 408, 20);
+  progressBar_->setRange(0, 100);
+  progressBar_->setTextVisible(false);
 
-  figuresFrame = new QFrame(this);
-  figuresFrame->setGeometry(16, 142, 408, 66);
-  figuresFrame->setFrameShape(QFrame::Box);
-  figuresFrame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #9a9cc8; }"));
+  figuresFrame_ = new QFrame(this);
+  figuresFrame_->setGeometry(16, 142, 408, 66);
+  figuresFrame_->setFrameShape(QFrame::Box);
+  figuresFrame_->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #9a9cc8; }"));
   const int columnWidth = 102;
   for (int i = 0; i < 4; ++i) {
-    figureCaptions[i] = MakeLabel(figuresFrame, QRect(i * columnWidth, 6, columnWidth, 22), Qt::AlignCenter);
-    figureCaptions[i]->setStyleSheet(QStringLiteral("color: white; border: none;"));
+    figureCaptions_[i] = MakeLabel(figuresFrame_, QRect(i * columnWidth, 6, columnWidth, 22), Qt::AlignCenter);
+    figureCaptions_[i]->setStyleSheet(QStringLiteral("color: white; border: none;"));
   }
-  percentLabel = MakeValue(figuresFrame, QRect(0, 34, columnWidth, 24));
-  speedLabel = MakeValue(figuresFrame, QRect(columnWidth, 34, columnWidth, 24));
-  remainingLabel = MakeValue(figuresFrame, QRect(2 * columnWidth, 34, columnWidth, 24));
-  elapsedLabel = MakeValue(figuresFrame, QRect(3 * columnWidth, 34, columnWidth, 24));
-  for (QLabel* value : {percentLabel, speedLabel, remainingLabel, elapsedLabel})
+  percentLabel_ = MakeValue(figuresFrame_, QRect(0, 34, columnWidth, 24));
+  speedLabel_ = MakeValue(figuresFrame_, QRect(columnWidth, 34, columnWidth, 24));
+  remainingLabel_ = MakeValue(figuresFrame_, QRect(2 * columnWidth, 34, columnWidth, 24));
+  elapsedLabel_ = MakeValue(figuresFrame_, QRect(3 * columnWidth, 34, columnWidth, 24));
+  for (QLabel* value : {percentLabel_, speedLabel_, remainingLabel_, elapsedLabel_})
     value->setStyleSheet(value->styleSheet() + QStringLiteral(" border: none;"));
 
-  fileCaption = MakeLabel(this, QRect(16, 216, 60, 18), Qt::AlignCenter);
-  fileNumberLabel = MakeValue(this, QRect(16, 234, 60, 20));
-  ofCaption = MakeLabel(this, QRect(84, 216, 60, 18), Qt::AlignCenter);
-  fileCountLabel = MakeValue(this, QRect(84, 234, 60, 20));
+  fileCaption_ = MakeLabel(this, QRect(16, 216, 60, 18), Qt::AlignCenter);
+  fileNumberLabel_ = MakeValue(this, QRect(16, 234, 60, 20));
+  ofCaption_ = MakeLabel(this, QRect(84, 216, 60, 18), Qt::AlignCenter);
+  fileCountLabel_ = MakeValue(this, QRect(84, 234, 60, 20));
 
-  cancelButton = new GraphicButton(this);
-  PaintDialogButton(cancelButton, ButtonSymbol::Cancel);
-  cancelButton->move(kPictureSize.width() - 16 - cancelButton->width(), 218);
-  connect(cancelButton, &GraphicButton::clicked, this, &ConversionProgressDialog::onCancelClicked);
+  cancelButton_ = new GraphicButton(this);
+  PaintDialogButton(cancelButton_, ButtonSymbol::Cancel);
+  cancelButton_->move(kPictureSize.width() - 16 - cancelButton_->width(), 218);
+  connect(cancelButton_, &GraphicButton::clicked, this, &ConversionProgressDialog::onCancelClicked);
 
   // The bar in the dialog's colours.
-  QPalette barPalette = progressBar->palette();
+  QPalette barPalette = progressBar_->palette();
   barPalette.setColor(QPalette::Highlight, kBarColour);
   barPalette.setColor(QPalette::Base, kBarBackground);
   barPalette.setColor(QPalette::Window, kBarBackground);
-  progressBar->setPalette(barPalette);
-  progressBar->setStyleSheet(QStringLiteral(
+  progressBar_->setPalette(barPalette);
+  progressBar_->setStyleSheet(QStringLiteral(
       "QProgressBar { background: rgb(214,214,189); border: 1px solid #202040; }"
       "QProgressBar::chunk { background: rgb(116,132,38); }"));
 
+  // Object names: the tests find the widgets by them.
+  const std::pair<QWidget*, const char*> named[] = {
+      {titleLabel_, "titleLabel"},
+      {detailsLabel_, "detailsLabel"},
+      {progressBar_, "progressBar"},
+      {figuresFrame_, "figuresFrame"},
+      {percentLabel_, "percentLabel"},
+      {speedLabel_, "speedLabel"},
+      {remainingLabel_, "remainingLabel"},
+      {elapsedLabel_, "elapsedLabel"},
+      {fileCaption_, "fileCaption"},
+      {fileNumberLabel_, "fileNumberLabel"},
+      {ofCaption_, "ofCaption"},
+      {fileCountLabel_, "fileCountLabel"},
+      {cancelButton_, "cancelButton"},
+      {figureCaptions_[0], "percentCaption"},
+      {figureCaptions_[1], "speedCaption"},
+      {figureCaptions_[2], "remainingCaption"},
+      {figureCaptions_[3], "elapsedCaption"},
+  };
+  for (const auto& [widget, name] : named) widget->setObjectName(QLatin1String(name));
   tooltips_ = new ToolTipGroup(this, 200, 200, 200);
 
   AdjustForLargeFonts(this);
   setFixedSize(kPictureSize + QSize(kBorderPixels, kBorderPixels));
   CenterForm(this);
   resetFields();
-  cancelRequested = false;
+  cancelRequested_ = false;
 }
 
 ConversionProgressDialog::~ConversionProgressDialog() = default;
 
 void ConversionProgressDialog::resetFields() {
-  figuresFrame->show();
+  figuresFrame_->show();
   setWindowTitle(LoadText(0));
   applyTexts();
-  for (QLabel* value : {percentLabel, speedLabel, remainingLabel,
-                        elapsedLabel, fileNumberLabel, fileCountLabel})
+  for (QLabel* value : {percentLabel_, speedLabel_, remainingLabel_,
+                        elapsedLabel_, fileNumberLabel_, fileCountLabel_})
     value->setText(kNoValue);
 }
 
 void ConversionProgressDialog::applyTexts() {
-  titleLabel->setText(LoadText(14000));
-  detailsLabel->setText(LoadText(14210));
-  detailsLabel->setToolTip(LoadText(14005));
-  for (int i = 0; i < 4; ++i) figureCaptions[i]->setText(LoadText(14203 + i));
-  percentLabel->setToolTip(LoadText(14006));
-  speedLabel->setToolTip(LoadText(14002));
-  remainingLabel->setToolTip(LoadText(14001));
-  elapsedLabel->setToolTip(LoadText(14003));
-  fileCaption->setText(LoadText(14208));
-  fileNumberLabel->setToolTip(LoadText(14010));
-  ofCaption->setText(LoadText(14209));
-  fileCountLabel->setToolTip(LoadText(14011));
-  cancelButton->setText(QString());
+  titleLabel_->setText(LoadText(14000));
+  detailsLabel_->setText(LoadText(14210));
+  detailsLabel_->setToolTip(LoadText(14005));
+  for (int i = 0; i < 4; ++i) figureCaptions_[i]->setText(LoadText(14203 + i));
+  percentLabel_->setToolTip(LoadText(14006));
+  speedLabel_->setToolTip(LoadText(14002));
+  remainingLabel_->setToolTip(LoadText(14001));
+  elapsedLabel_->setToolTip(LoadText(14003));
+  fileCaption_->setText(LoadText(14208));
+  fileNumberLabel_->setToolTip(LoadText(14010));
+  ofCaption_->setText(LoadText(14209));
+  fileCountLabel_->setToolTip(LoadText(14011));
+  cancelButton_->setText(QString());
   tooltips_->removeAll();
-  tooltips_->addTool(cancelButton, LoadText(14004));
+  tooltips_->addTool(cancelButton_, LoadText(14004));
 }
 
 void ConversionProgressDialog::SetPercent(int percent) {
-  if (cancelRequested) return;
+  if (cancelRequested_) return;
   percent = std::clamp(percent, 1, 100);
-  progressBar->setValue(percent);
-  progressBar->setToolTip(LoadText(14012) + QString::number(percent) + LoadText(14013));
+  progressBar_->setValue(percent);
+  progressBar_->setToolTip(LoadText(14012) + QString::number(percent) + LoadText(14013));
 }
 
 void ConversionProgressDialog::onCancelClicked() {
-  cancelRequested = true;
+  cancelRequested_ = true;
   QApplication::processEvents();
 }
 
@@ -171,14 +192,14 @@ void ConversionProgressDialog::Close() {
   tooltips_->removeAll();
   hide();
 }
-void ConversionProgressDialog::SetDetails(const QString& text) { detailsLabel->setText(text); }
-void ConversionProgressDialog::SetFileNumber(int number) { fileNumberLabel->setText(QString::number(number)); }
-void ConversionProgressDialog::SetFileCount(int count) { fileCountLabel->setText(QString::number(count)); }
-void ConversionProgressDialog::SetElapsed(const QString& text) { elapsedLabel->setText(text); }
-void ConversionProgressDialog::SetRemaining(const QString& text) { remainingLabel->setText(text); }
-void ConversionProgressDialog::SetSpeed(const QString& text) { speedLabel->setText(text); }
-QString ConversionProgressDialog::PercentText() const { return percentLabel->text(); }
-void ConversionProgressDialog::SetPercentText(const QString& text) { percentLabel->setText(text); }
+void ConversionProgressDialog::SetDetails(const QString& text) { detailsLabel_->setText(text); }
+void ConversionProgressDialog::SetFileNumber(int number) { fileNumberLabel_->setText(QString::number(number)); }
+void ConversionProgressDialog::SetFileCount(int count) { fileCountLabel_->setText(QString::number(count)); }
+void ConversionProgressDialog::SetElapsed(const QString& text) { elapsedLabel_->setText(text); }
+void ConversionProgressDialog::SetRemaining(const QString& text) { remainingLabel_->setText(text); }
+void ConversionProgressDialog::SetSpeed(const QString& text) { speedLabel_->setText(text); }
+QString ConversionProgressDialog::PercentText() const { return percentLabel_->text(); }
+void ConversionProgressDialog::SetPercentText(const QString& text) { percentLabel_->setText(text); }
 void ConversionProgressDialog::TakeFocus() {
   activateWindow();
   setFocus();

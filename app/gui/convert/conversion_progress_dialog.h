@@ -1,6 +1,7 @@
 // The progress dialog of the batch conversion: bar, percent, speed, elapsed and remaining
 // time, file number of file count, a details text and a cancel button. It computes
-// nothing; the conversion writes its fields and reads cancelRequested.
+// nothing; the conversion writes its fields and reads Cancelled(). Widgets are private:
+// tests find them by object name (progressBar, speedLabel, remainingCaption, cancelButton, ...).
 #pragma once
 
 #include <QDialog>
@@ -26,7 +27,7 @@ class ConversionProgressDialog : public QDialog, public ProgressView {
   explicit ConversionProgressDialog(QWidget* owner = nullptr);
   ~ConversionProgressDialog() override;
 
-  // Percent 1..100 onto the bar and its tooltip; nothing while cancelRequested is set.
+  // Percent 1..100 onto the bar and its tooltip; nothing after a cancel.
   void SetPercent(int percent) override;
   // The loading reset: texts, "--" in every value field.
   void resetFields();
@@ -43,26 +44,9 @@ class ConversionProgressDialog : public QDialog, public ProgressView {
   void SetRemaining(const QString& text) override;
   void SetSpeed(const QString& text) override;
   void SetPercentText(const QString& text) override;
-  bool Cancelled() const override { return cancelRequested; }
-  void SetCancelled(bool cancelled) override { cancelRequested = cancelled; }
+  bool Cancelled() const override { return cancelRequested_; }
+  void SetCancelled(bool cancelled) override { cancelRequested_ = cancelled; }
   void TakeFocus() override;
-
-  bool cancelRequested = false;
-
-  QLabel* titleLabel = nullptr;
-  QLabel* detailsLabel = nullptr;
-  QProgressBar* progressBar = nullptr;
-  QFrame* figuresFrame = nullptr;
-  QLabel* figureCaptions[4] = {};
-  QLabel* percentLabel = nullptr;
-  QLabel* speedLabel = nullptr;
-  QLabel* remainingLabel = nullptr;
-  QLabel* elapsedLabel = nullptr;
-  QLabel* fileCaption = nullptr;
-  QLabel* fileNumberLabel = nullptr;
-  QLabel* ofCaption = nullptr;
-  QLabel* fileCountLabel = nullptr;
-  GraphicButton* cancelButton = nullptr;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -73,6 +57,21 @@ class ConversionProgressDialog : public QDialog, public ProgressView {
  private:
   void applyTexts();
   void onCancelClicked();
+  QLabel* titleLabel_ = nullptr;
+  QLabel* detailsLabel_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QFrame* figuresFrame_ = nullptr;
+  QLabel* percentLabel_ = nullptr;
+  QLabel* speedLabel_ = nullptr;
+  QLabel* remainingLabel_ = nullptr;
+  QLabel* elapsedLabel_ = nullptr;
+  QLabel* fileCaption_ = nullptr;
+  QLabel* fileNumberLabel_ = nullptr;
+  QLabel* ofCaption_ = nullptr;
+  QLabel* fileCountLabel_ = nullptr;
+  GraphicButton* cancelButton_ = nullptr;
+  QLabel* figureCaptions_[4] = {};
+  bool cancelRequested_ = false;
 
   QLabel* background_ = nullptr;
   ToolTipGroup* tooltips_ = nullptr;

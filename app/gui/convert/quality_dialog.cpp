@@ -58,48 +58,72 @@ QualityDialog::QualityDialog(QWidget* owner) : QDialog(owner) {
   background->setGeometry(QRect(QPoint(0, 0), windowSize));
   background->setPixmap(DialogBackground(windowSize, kWindowColour));
 
-  QComboBox** lists[5] = {&stereoModeList, &minBitRateList, &maxBitRateList, &qualityList,
-                          &vbrQualityList};
+  QComboBox** lists[5] = {&stereoModeList_, &minBitRateList_, &maxBitRateList_, &qualityList_,
+                          &vbrQualityList_};
   for (int i = 0; i < 5; ++i) {
-    captions[i] = new QLabel(this);
-    captions[i]->setGeometry(24, 24 + 30 * i, 150, 24);
-    captions[i]->setStyleSheet(QString::fromLatin1(kWhiteText));
+    captions_[i] = new QLabel(this);
+    captions_[i]->setGeometry(24, 24 + 30 * i, 150, 24);
+    captions_[i]->setStyleSheet(QString::fromLatin1(kWhiteText));
     *lists[i] = new QComboBox(this);
     (*lists[i])->setGeometry(200, 24 + 30 * i, 180, 24);
   }
-  cbrOption = new QRadioButton(this);
-  cbrOption->setGeometry(24, 180, 100, 22);
-  vbrOption = new QRadioButton(this);
-  vbrOption->setGeometry(130, 180, 100, 22);
-  vbrHeaderCheck = new QCheckBox(this);
-  vbrHeaderCheck->setGeometry(240, 180, 170, 22);
-  copyrightCheck = new QCheckBox(this);
-  copyrightCheck->setGeometry(24, 208, 120, 22);
-  privateCheck = new QCheckBox(this);
-  privateCheck->setGeometry(150, 208, 120, 22);
-  originalCheck = new QCheckBox(this);
-  originalCheck->setGeometry(24, 232, 120, 22);
-  crcCheck = new QCheckBox(this);
-  crcCheck->setGeometry(150, 232, 120, 22);
-  for (QWidget* w : std::initializer_list<QWidget*>{cbrOption, vbrOption, vbrHeaderCheck, copyrightCheck,
-                                                    privateCheck, originalCheck, crcCheck})
+  cbrOption_ = new QRadioButton(this);
+  cbrOption_->setGeometry(24, 180, 100, 22);
+  vbrOption_ = new QRadioButton(this);
+  vbrOption_->setGeometry(130, 180, 100, 22);
+  vbrHeaderCheck_ = new QCheckBox(this);
+  vbrHeaderCheck_->setGeometry(240, 180, 170, 22);
+  copyrightCheck_ = new QCheckBox(this);
+  copyrightCheck_->setGeometry(24, 208, 120, 22);
+  privateCheck_ = new QCheckBox(this);
+  privateCheck_->setGeometry(150, 208, 120, 22);
+  originalCheck_ = new QCheckBox(this);
+  originalCheck_->setGeometry(24, 232, 120, 22);
+  crcCheck_ = new QCheckBox(this);
+  crcCheck_->setGeometry(150, 232, 120, 22);
+  for (QWidget* w : std::initializer_list<QWidget*>{cbrOption_, vbrOption_, vbrHeaderCheck_, copyrightCheck_,
+                                                    privateCheck_, originalCheck_, crcCheck_})
     w->setStyleSheet(QString::fromLatin1(kOptionStyle));
 
-  helpButton = new GraphicButton(this);
-  okButton = new GraphicButton(this);
-  cancelButton = new GraphicButton(this);
-  PaintDialogButton(helpButton, ButtonSymbol::Help);
-  PaintDialogButton(okButton, ButtonSymbol::Ok);
-  PaintDialogButton(cancelButton, ButtonSymbol::Cancel);
-  helpButton->move(24, 256);
-  cancelButton->move(kPictureSize.width() - 24 - 2 * okButton->width() - 12, 256);
-  okButton->move(kPictureSize.width() - 24 - okButton->width(), 256);
-  connect(okButton, &GraphicButton::clicked, this, &QualityDialog::onOk);
-  connect(cancelButton, &GraphicButton::clicked, this, &QualityDialog::onCancel);
-  connect(helpButton, &GraphicButton::clicked, this, &QualityDialog::onHelp);
-  connect(cbrOption, &QRadioButton::clicked, this, &QualityDialog::applyEnablingRule);
-  connect(vbrOption, &QRadioButton::clicked, this, &QualityDialog::applyEnablingRule);
+  helpButton_ = new GraphicButton(this);
+  okButton_ = new GraphicButton(this);
+  cancelButton_ = new GraphicButton(this);
+  PaintDialogButton(helpButton_, ButtonSymbol::Help);
+  PaintDialogButton(okButton_, ButtonSymbol::Ok);
+  PaintDialogButton(cancelButton_, ButtonSymbol::Cancel);
+  helpButton_->move(24, 256);
+  cancelButton_->move(kPictureSize.width() - 24 - 2 * okButton_->width() - 12, 256);
+  okButton_->move(kPictureSize.width() - 24 - okButton_->width(), 256);
+  connect(okButton_, &GraphicButton::clicked, this, &QualityDialog::onOk);
+  connect(cancelButton_, &GraphicButton::clicked, this, &QualityDialog::onCancel);
+  connect(helpButton_, &GraphicButton::clicked, this, &QualityDialog::onHelp);
+  connect(cbrOption_, &QRadioButton::clicked, this, &QualityDialog::applyEnablingRule);
+  connect(vbrOption_, &QRadioButton::clicked, this, &QualityDialog::applyEnablingRule);
 
+  // Object names: the tests find the widgets by them.
+  const std::pair<QWidget*, const char*> named[] = {
+      {stereoModeList_, "stereoModeList"},
+      {minBitRateList_, "minBitRateList"},
+      {maxBitRateList_, "maxBitRateList"},
+      {qualityList_, "qualityList"},
+      {vbrQualityList_, "vbrQualityList"},
+      {cbrOption_, "cbrOption"},
+      {vbrOption_, "vbrOption"},
+      {vbrHeaderCheck_, "vbrHeaderCheck"},
+      {copyrightCheck_, "copyrightCheck"},
+      {privateCheck_, "privateCheck"},
+      {originalCheck_, "originalCheck"},
+      {crcCheck_, "crcCheck"},
+      {okButton_, "okButton"},
+      {cancelButton_, "cancelButton"},
+      {helpButton_, "helpButton"},
+      {captions_[0], "stereoModeCaption"},
+      {captions_[1], "minBitRateCaption"},
+      {captions_[2], "maxBitRateCaption"},
+      {captions_[3], "qualityCaption"},
+      {captions_[4], "vbrQualityCaption"},
+  };
+  for (const auto& [widget, name] : named) widget->setObjectName(QLatin1String(name));
   tooltips_ = new ToolTipGroup(this, 200, 200, 200);
 
   AdjustForLargeFonts(this);
@@ -117,86 +141,86 @@ QualityDialog::QualityDialog(QWidget* owner) : QDialog(owner) {
 void QualityDialog::applyTexts() {
   BlankControlTexts(this);
   setWindowTitle(LoadText(kTextTitle));
-  for (int i = 0; i < 5; ++i) captions[i]->setText(LoadText(kTextFirstLabel + i));
-  cbrOption->setText(LoadText(12206));
-  vbrOption->setText(LoadText(12207));
-  vbrHeaderCheck->setText(LoadText(12208));
-  copyrightCheck->setText(LoadText(12209));
-  privateCheck->setText(LoadText(12210));
-  originalCheck->setText(LoadText(12211));
-  crcCheck->setText(LoadText(12212));
+  for (int i = 0; i < 5; ++i) captions_[i]->setText(LoadText(kTextFirstLabel + i));
+  cbrOption_->setText(LoadText(12206));
+  vbrOption_->setText(LoadText(12207));
+  vbrHeaderCheck_->setText(LoadText(12208));
+  copyrightCheck_->setText(LoadText(12209));
+  privateCheck_->setText(LoadText(12210));
+  originalCheck_->setText(LoadText(12211));
+  crcCheck_->setText(LoadText(12212));
 
-  stereoModeList->clear();
-  stereoModeList->addItems(kStereoModes);
-  for (QComboBox* list : {minBitRateList, maxBitRateList}) {
+  stereoModeList_->clear();
+  stereoModeList_->addItems(kStereoModes);
+  for (QComboBox* list : {minBitRateList_, maxBitRateList_}) {
     list->clear();
     for (int i = 0; i < static_cast<int>(kBitRateTable.size()); ++i)
       list->addItem(LoadText(kTextFirstBitRate + i));
   }
-  for (QComboBox* list : {qualityList, vbrQualityList}) {
+  for (QComboBox* list : {qualityList_, vbrQualityList_}) {
     list->clear();
     for (int i = 0; i < kQualityListEntries; ++i) list->addItem(LoadText(kTextFirstQuality + i));
   }
 
-  stereoModeList->setToolTip(LoadText(12403));
-  minBitRateList->setToolTip(LoadText(12404));
-  maxBitRateList->setToolTip(LoadText(12405));
-  qualityList->setToolTip(LoadText(12406));
-  vbrQualityList->setToolTip(LoadText(12407));
-  copyrightCheck->setToolTip(LoadText(12408));
-  privateCheck->setToolTip(LoadText(12409));
-  originalCheck->setToolTip(LoadText(12410));
-  crcCheck->setToolTip(LoadText(12411));
-  cbrOption->setToolTip(LoadText(12412));
-  vbrOption->setToolTip(LoadText(12413));
-  vbrHeaderCheck->setToolTip(LoadText(12414));
-  SetButtonTips(*tooltips_, helpButton, okButton, cancelButton,
+  stereoModeList_->setToolTip(LoadText(12403));
+  minBitRateList_->setToolTip(LoadText(12404));
+  maxBitRateList_->setToolTip(LoadText(12405));
+  qualityList_->setToolTip(LoadText(12406));
+  vbrQualityList_->setToolTip(LoadText(12407));
+  copyrightCheck_->setToolTip(LoadText(12408));
+  privateCheck_->setToolTip(LoadText(12409));
+  originalCheck_->setToolTip(LoadText(12410));
+  crcCheck_->setToolTip(LoadText(12411));
+  cbrOption_->setToolTip(LoadText(12412));
+  vbrOption_->setToolTip(LoadText(12413));
+  vbrHeaderCheck_->setToolTip(LoadText(12414));
+  SetButtonTips(*tooltips_, helpButton_, okButton_, cancelButton_,
                 {LoadText(12400), LoadText(12401), LoadText(12402)});
 }
 
 void QualityDialog::setFromSettings(const Mp3QualitySettings& q) {
   const int rates = static_cast<int>(kBitRateTable.size());
-  stereoModeList->setCurrentIndex(IndexOrDefault(q.stereoMode, 4, 0));
-  minBitRateList->setCurrentIndex(IndexOrDefault(q.minBitRate, rates, 8));
-  maxBitRateList->setCurrentIndex(IndexOrDefault(q.maxBitRate, rates, 8));
-  qualityList->setCurrentIndex(IndexOrDefault(q.quality, kQualityListEntries, 0));
-  vbrQualityList->setCurrentIndex(IndexOrDefault(q.vbrQuality, kQualityListEntries, 0));
+  stereoModeList_->setCurrentIndex(IndexOrDefault(q.stereoMode, 4, 0));
+  minBitRateList_->setCurrentIndex(IndexOrDefault(q.minBitRate, rates, 8));
+  maxBitRateList_->setCurrentIndex(IndexOrDefault(q.maxBitRate, rates, 8));
+  qualityList_->setCurrentIndex(IndexOrDefault(q.quality, kQualityListEntries, 0));
+  vbrQualityList_->setCurrentIndex(IndexOrDefault(q.vbrQuality, kQualityListEntries, 0));
   // The later assignment wins, so a record with both set shows VBR.
-  cbrOption->setChecked(q.cbr);
-  vbrOption->setChecked(q.vbr);
-  if (!q.cbr && !q.vbr) cbrOption->setChecked(false);
-  vbrHeaderCheck->setChecked(q.vbrWriteHeader);
-  copyrightCheck->setChecked(q.copyright);
-  privateCheck->setChecked(q.privateFlag);
-  originalCheck->setChecked(q.original);
-  crcCheck->setChecked(q.writeCrc);
+  cbrOption_->setChecked(q.cbr);
+  vbrOption_->setChecked(q.vbr);
+  if (!q.cbr && !q.vbr) cbrOption_->setChecked(false);
+  vbrHeaderCheck_->setChecked(q.vbrWriteHeader);
+  copyrightCheck_->setChecked(q.copyright);
+  privateCheck_->setChecked(q.privateFlag);
+  originalCheck_->setChecked(q.original);
+  crcCheck_->setChecked(q.writeCrc);
   applyEnablingRule();
 }
 
 Mp3QualitySettings QualityDialog::currentChoice() const {
   Mp3QualitySettings q;
-  q.stereoMode = static_cast<int16_t>(stereoModeList->currentIndex());
-  q.minBitRate = static_cast<int16_t>(minBitRateList->currentIndex());
-  q.maxBitRate = static_cast<int16_t>(maxBitRateList->currentIndex());
-  q.quality = static_cast<int16_t>(qualityList->currentIndex());
-  q.vbrQuality = static_cast<int16_t>(vbrQualityList->currentIndex());
-  q.cbr = cbrOption->isChecked();
-  q.vbr = vbrOption->isChecked();
-  q.vbrWriteHeader = vbrHeaderCheck->isChecked();
-  q.copyright = copyrightCheck->isChecked();
-  q.privateFlag = privateCheck->isChecked();
-  q.original = originalCheck->isChecked();
-  q.writeCrc = crcCheck->isChecked();
+  q.stereoMode = static_cast<int16_t>(stereoModeList_->currentIndex());
+  q.minBitRate = static_cast<int16_t>(minBitRateList_->currentIndex());
+  q.maxBitRate = static_cast<int16_t>(maxBitRateList_->currentIndex());
+  q.quality = static_cast<int16_t>(qualityList_->currentIndex());
+  q.vbrQuality = static_cast<int16_t>(vbrQualityList_->currentIndex());
+  q.cbr = cbrOption_->isChecked();
+  q.vbr = vbrOption_->isChecked();
+  q.vbrWriteHeader = vbrHeaderCheck_->isChecked();
+  q.copyright = copyrightCheck_->isChecked();
+  q.privateFlag = privateCheck_->isChecked();
+  q.original = originalCheck_->isChecked();
+  q.writeCrc = crcCheck_->isChecked();
   return q;
 }
 
 void QualityDialog::applyEnablingRule() {
-  const bool cbr = cbrOption->isChecked();
-  maxBitRateList->setEnabled(true);
-  minBitRateList->setEnabled(!cbr);
-  vbrHeaderCheck->setEnabled(!cbr);
-  vbrQualityList->setEnabled(!cbr);
-  qualityList->setEnabled(cbr);
+  const bool cbr = cbrOption_->isChecked();
+  maxBitRateList_->setEnabled(true);
+  minBitRateList_->setEnabled(!cbr);
+  vbrHeaderCheck_->setEnabled(!cbr);
+  vbrQualityList_->setEnabled(!cbr);
+  qualityList_->setEnabled(cbr);
 }
 
 void QualityDialog::onOk() {

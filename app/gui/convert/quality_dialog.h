@@ -1,5 +1,6 @@
 // The quality settings dialog: constant or variable bit rate, stereo mode, bit rates,
-// quality levels and the header flags. It edits Mp3QualitySettings; OK saves them.
+// quality levels and the header flags. It edits Mp3QualitySettings; OK saves them. Widgets
+// are private: tests find them by object name (cbrOption, maxBitRateList, okButton, ...).
 #pragma once
 
 #include <QDialog>
@@ -31,23 +32,6 @@ class QualityDialog : public QDialog {
   void onCancel();
   void onHelp();
 
-  QLabel* captions[5] = {};
-  QComboBox* stereoModeList = nullptr;
-  QComboBox* minBitRateList = nullptr;
-  QComboBox* maxBitRateList = nullptr;
-  QComboBox* qualityList = nullptr;
-  QComboBox* vbrQualityList = nullptr;
-  QRadioButton* cbrOption = nullptr;
-  QRadioButton* vbrOption = nullptr;
-  QCheckBox* vbrHeaderCheck = nullptr;
-  QCheckBox* copyrightCheck = nullptr;
-  QCheckBox* privateCheck = nullptr;
-  QCheckBox* originalCheck = nullptr;
-  QCheckBox* crcCheck = nullptr;
-  GraphicButton* okButton = nullptr;
-  GraphicButton* cancelButton = nullptr;
-  GraphicButton* helpButton = nullptr;
-
  signals:
   // Help button or F1: the owner runs the help command.
   void helpRequested();
@@ -60,6 +44,22 @@ class QualityDialog : public QDialog {
   void applyTexts();
   void applyEnablingRule();
   void leave();
+  QComboBox* stereoModeList_ = nullptr;
+  QComboBox* minBitRateList_ = nullptr;
+  QComboBox* maxBitRateList_ = nullptr;
+  QComboBox* qualityList_ = nullptr;
+  QComboBox* vbrQualityList_ = nullptr;
+  QRadioButton* cbrOption_ = nullptr;
+  QRadioButton* vbrOption_ = nullptr;
+  QCheckBox* vbrHeaderCheck_ = nullptr;
+  QCheckBox* copyrightCheck_ = nullptr;
+  QCheckBox* privateCheck_ = nullptr;
+  QCheckBox* originalCheck_ = nullptr;
+  QCheckBox* crcCheck_ = nullptr;
+  GraphicButton* okButton_ = nullptr;
+  GraphicButton* cancelButton_ = nullptr;
+  GraphicButton* helpButton_ = nullptr;
+  QLabel* captions_[5] = {};
 
   ToolTipGroup* tooltips_ = nullptr;
 };

@@ -37,37 +37,56 @@ TagEditorDialog::TagEditorDialog(QWidget* owner) : QDialog(owner) {
   background->setGeometry(QRect(QPoint(0, 0), windowSize));
   background->setPixmap(DialogBackground(windowSize, kWindowColour));
 
-  QLineEdit** boxes[5] = {&titleEdit, &artistEdit, &albumEdit, &yearEdit, &commentEdit};
+  QLineEdit** boxes[5] = {&titleEdit_, &artistEdit_, &albumEdit_, &yearEdit_, &commentEdit_};
   for (int i = 0; i < 6; ++i) {
-    captions[i] = new QLabel(this);
-    captions[i]->setGeometry(24, 24 + 32 * i, 100, 24);
-    captions[i]->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    captions_[i] = new QLabel(this);
+    captions_[i]->setGeometry(24, 24 + 32 * i, 100, 24);
+    captions_[i]->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   }
   for (int i = 0; i < 5; ++i) {
     *boxes[i] = new QLineEdit(this);
     (*boxes[i])->setGeometry(130, 24 + 32 * i, i == 3 ? 60 : 240, 24);
     (*boxes[i])->setMaxLength(i == 3 ? kYearLimit : kTextLimit);
   }
-  genreList = new QComboBox(this);
-  genreList->setEditable(true);
-  genreList->setInsertPolicy(QComboBox::NoInsert);
-  genreList->setGeometry(130, 24 + 32 * 5, 240, 24);
-  for (const char* entry : GenreListEntries()) genreList->addItem(QString::fromLatin1(entry));
+  genreList_ = new QComboBox(this);
+  genreList_->setEditable(true);
+  genreList_->setInsertPolicy(QComboBox::NoInsert);
+  genreList_->setGeometry(130, 24 + 32 * 5, 240, 24);
+  for (const char* entry : GenreListEntries()) genreList_->addItem(QString::fromLatin1(entry));
 
-  helpButton = new GraphicButton(this);
-  okButton = new GraphicButton(this);
-  cancelButton = new GraphicButton(this);
-  PaintDialogButton(helpButton, ButtonSymbol::Help);
-  PaintDialogButton(okButton, ButtonSymbol::Ok);
-  PaintDialogButton(cancelButton, ButtonSymbol::Cancel);
-  const int buttonTop = kPictureSize.height() - 16 - okButton->height();
-  helpButton->move(24, buttonTop);
-  cancelButton->move(kPictureSize.width() - 24 - 2 * okButton->width() - 12, buttonTop);
-  okButton->move(kPictureSize.width() - 24 - okButton->width(), buttonTop);
-  connect(okButton, &GraphicButton::clicked, this, &TagEditorDialog::onOk);
-  connect(cancelButton, &GraphicButton::clicked, this, &TagEditorDialog::onCancel);
-  connect(helpButton, &GraphicButton::clicked, this, &TagEditorDialog::onHelp);
+  helpButton_ = new GraphicButton(this);
+  okButton_ = new GraphicButton(this);
+  cancelButton_ = new GraphicButton(this);
+  PaintDialogButton(helpButton_, ButtonSymbol::Help);
+  PaintDialogButton(okButton_, ButtonSymbol::Ok);
+  PaintDialogButton(cancelButton_, ButtonSymbol::Cancel);
+  const int buttonTop = kPictureSize.height() - 16 - okButton_->height();
+  helpButton_->move(24, buttonTop);
+  cancelButton_->move(kPictureSize.width() - 24 - 2 * okButton_->width() - 12, buttonTop);
+  okButton_->move(kPictureSize.width() - 24 - okButton_->width(), buttonTop);
+  connect(okButton_, &GraphicButton::clicked, this, &TagEditorDialog::onOk);
+  connect(cancelButton_, &GraphicButton::clicked, this, &TagEditorDialog::onCancel);
+  connect(helpButton_, &GraphicButton::clicked, this, &TagEditorDialog::onHelp);
 
+  // Object names: the tests find the widgets by them.
+  const std::pair<QWidget*, const char*> named[] = {
+      {titleEdit_, "titleEdit"},
+      {artistEdit_, "artistEdit"},
+      {albumEdit_, "albumEdit"},
+      {yearEdit_, "yearEdit"},
+      {commentEdit_, "commentEdit"},
+      {genreList_, "genreList"},
+      {okButton_, "okButton"},
+      {cancelButton_, "cancelButton"},
+      {helpButton_, "helpButton"},
+      {captions_[0], "titleCaption"},
+      {captions_[1], "artistCaption"},
+      {captions_[2], "albumCaption"},
+      {captions_[3], "yearCaption"},
+      {captions_[4], "commentCaption"},
+      {captions_[5], "genreCaption"},
+  };
+  for (const auto& [widget, name] : named) widget->setObjectName(QLatin1String(name));
   tooltips_ = new ToolTipGroup(this, 200, 200, 200);
 
   AdjustForLargeFonts(this);
@@ -75,49 +94,49 @@ TagEditorDialog::TagEditorDialog(QWidget* owner) : QDialog(owner) {
   CenterForm(this);
   applyTexts();
   for (int i = 0; i < 5; ++i) (*boxes[i])->clear();
-  genreList->setCurrentIndex(kFirstGenreSelected);
+  genreList_->setCurrentIndex(kFirstGenreSelected);
 }
 
 void TagEditorDialog::applyTexts() {
   BlankControlTexts(this);
   setWindowTitle(LoadText(32200));
-  for (int i = 0; i < 6; ++i) captions[i]->setText(LoadText(32201 + i));
-  titleEdit->setToolTip(LoadText(32402));
-  artistEdit->setToolTip(LoadText(32403));
-  albumEdit->setToolTip(LoadText(32404));
-  yearEdit->setToolTip(LoadText(32405));
-  commentEdit->setToolTip(LoadText(32406));
-  genreList->setToolTip(LoadText(32407));
-  SetButtonTips(*tooltips_, helpButton, okButton, cancelButton,
+  for (int i = 0; i < 6; ++i) captions_[i]->setText(LoadText(32201 + i));
+  titleEdit_->setToolTip(LoadText(32402));
+  artistEdit_->setToolTip(LoadText(32403));
+  albumEdit_->setToolTip(LoadText(32404));
+  yearEdit_->setToolTip(LoadText(32405));
+  commentEdit_->setToolTip(LoadText(32406));
+  genreList_->setToolTip(LoadText(32407));
+  SetButtonTips(*tooltips_, helpButton_, okButton_, cancelButton_,
                 {LoadText(32400), LoadText(32401), LoadText(32408)});
 }
 
 TagEntries TagEditorDialog::entries() const {
   TagEntries entries;
-  entries.title = titleEdit->text();
-  entries.artist = artistEdit->text();
-  entries.album = albumEdit->text();
-  entries.year = yearEdit->text();
-  entries.comment = commentEdit->text();
-  const int index = genreList->currentIndex();
-  const bool matches = index >= 0 && genreList->currentText() == genreList->itemText(index);
+  entries.title = titleEdit_->text();
+  entries.artist = artistEdit_->text();
+  entries.album = albumEdit_->text();
+  entries.year = yearEdit_->text();
+  entries.comment = commentEdit_->text();
+  const int index = genreList_->currentIndex();
+  const bool matches = index >= 0 && genreList_->currentText() == genreList_->itemText(index);
   entries.genre = matches ? index : -1;
   return entries;
 }
 
 void TagEditorDialog::clearEntries() {
-  for (QLineEdit* box : {titleEdit, artistEdit, albumEdit, yearEdit, commentEdit}) box->clear();
-  genreList->setCurrentIndex(-1);
-  genreList->clearEditText();
+  for (QLineEdit* box : {titleEdit_, artistEdit_, albumEdit_, yearEdit_, commentEdit_}) box->clear();
+  genreList_->setCurrentIndex(-1);
+  genreList_->clearEditText();
 }
 
 void TagEditorDialog::preFill(const QString& fileNameWithExtension) {
-  titleEdit->setText(fileNameWithExtension);
-  albumEdit->setText(LoadText(25228));
-  artistEdit->setText(LoadText(25228));
-  commentEdit->setText(LoadText(25228));
-  yearEdit->setText(LoadText(25229));
-  genreList->setCurrentIndex(kGenreOther);
+  titleEdit_->setText(fileNameWithExtension);
+  albumEdit_->setText(LoadText(25228));
+  artistEdit_->setText(LoadText(25228));
+  commentEdit_->setText(LoadText(25228));
+  yearEdit_->setText(LoadText(25229));
+  genreList_->setCurrentIndex(kGenreOther);
 }
 
 void TagEditorDialog::onOk() { hide(); }
@@ -128,7 +147,7 @@ void TagEditorDialog::onHelp() {
 }
 
 void TagEditorDialog::onCancel() {
-  for (QLineEdit* box : {titleEdit, artistEdit, albumEdit, yearEdit, commentEdit}) box->clear();
+  for (QLineEdit* box : {titleEdit_, artistEdit_, albumEdit_, yearEdit_, commentEdit_}) box->clear();
   hide();
 }
 

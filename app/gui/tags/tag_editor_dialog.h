@@ -1,5 +1,6 @@
 // The tag editor: the ID3v1 entries the conversion writes into the next MP3 file it
-// creates. It holds the entries until the conversion takes and clears them.
+// creates. It holds the entries until the conversion takes and clears them. Widgets are
+// private: tests find them by object name (titleEdit, genreList, genreCaption, okButton, ...).
 #pragma once
 
 #include <QDialog>
@@ -37,17 +38,6 @@ class TagEditorDialog : public QDialog {
   // The help button and F1: the help window, over this dialog.
   void onHelp();
 
-  QLabel* captions[6] = {};
-  QLineEdit* titleEdit = nullptr;
-  QLineEdit* artistEdit = nullptr;
-  QLineEdit* albumEdit = nullptr;
-  QLineEdit* yearEdit = nullptr;
-  QLineEdit* commentEdit = nullptr;
-  QComboBox* genreList = nullptr;
-  GraphicButton* okButton = nullptr;
-  GraphicButton* cancelButton = nullptr;
-  GraphicButton* helpButton = nullptr;
-
  signals:
   void helpRequested();
 
@@ -59,6 +49,16 @@ class TagEditorDialog : public QDialog {
 
  private:
   void applyTexts();
+  QLineEdit* titleEdit_ = nullptr;
+  QLineEdit* artistEdit_ = nullptr;
+  QLineEdit* albumEdit_ = nullptr;
+  QLineEdit* yearEdit_ = nullptr;
+  QLineEdit* commentEdit_ = nullptr;
+  QComboBox* genreList_ = nullptr;
+  GraphicButton* okButton_ = nullptr;
+  GraphicButton* cancelButton_ = nullptr;
+  GraphicButton* helpButton_ = nullptr;
+  QLabel* captions_[6] = {};
 
   ToolTipGroup* tooltips_ = nullptr;
   WindowDragger dragger_{this};
