@@ -23,18 +23,18 @@ class ScriptedDialogs : public FileOperationDialogs {
   int progressCalls = 0;
   int cancelAtProgress = -1;  // the progress call (0-based) at which the user cancels
 
-  Answer Confirm(const QString&, const QString& question) override {
+  Answer confirm(const QString&, const QString& question) override {
     questions << question;
     if (answers.empty()) return Answer::Yes;
     const Answer a = answers.front();
     answers.pop_front();
     return a;
   }
-  bool Progress(const QString&, int, int, const QString&) override {
+  bool progress(const QString&, int, int, const QString&) override {
     return progressCalls++ != cancelAtProgress;
   }
-  void ProgressDone() override {}
-  void Error(const QString&, const QString& text) override { errors << text; }
+  void progressDone() override {}
+  void error(const QString&, const QString& text) override { errors << text; }
 };
 
 void WriteFile(const QString& path, const QByteArray& content) {
@@ -54,16 +54,16 @@ class OrderDialogs : public FileOperationDialogs {
  public:
   QStringList calls;
   Answer answer = Answer::Yes;
-  Answer Confirm(const QString&, const QString&) override {
+  Answer confirm(const QString&, const QString&) override {
     calls << "question";
     return answer;
   }
-  bool Progress(const QString&, int, int, const QString&) override {
+  bool progress(const QString&, int, int, const QString&) override {
     calls << "progress";
     return true;
   }
-  void ProgressDone() override { calls << "done"; }
-  void Error(const QString&, const QString& text) override { calls << "error: " + text; }
+  void progressDone() override { calls << "done"; }
+  void error(const QString&, const QString& text) override { calls << "error: " + text; }
 };
 
 }  // namespace

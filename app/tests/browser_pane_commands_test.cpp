@@ -33,10 +33,10 @@ QStringList Names(const QString& folder) {
 // Every question answered yes; errors recorded.
 struct YesDialogs : FileOperationDialogs {
   QStringList errors;
-  Answer Confirm(const QString&, const QString&) override { return Answer::Yes; }
-  bool Progress(const QString&, int, int, const QString&) override { return true; }
-  void ProgressDone() override {}
-  void Error(const QString&, const QString& text) override { errors << text; }
+  Answer confirm(const QString&, const QString&) override { return Answer::Yes; }
+  bool progress(const QString&, int, int, const QString&) override { return true; }
+  void progressDone() override {}
+  void error(const QString&, const QString& text) override { errors << text; }
 };
 
 // The window as the commands see it: two lists of entries read from the folders.
@@ -49,15 +49,15 @@ struct FakeWindow : PaneCommandsWindow {
   int selectedPane = -1;
   int selectedRow = -2;
 
-  void ShowMessage(const QString& text) override { messages << text; }
-  bool IsPlaying() const override { return playing; }
-  void StopPlayback() override {
+  void showMessage(const QString& text) override { messages << text; }
+  bool isPlaying() const override { return playing; }
+  void stopPlayback() override {
     playing = false;
     ++stops;
   }
-  void RefreshPane(int pane) override { refreshed << pane; }
-  QStringList PaneEntries(int pane) const override { return Names(folders[pane]); }
-  void SelectOnly(int pane, int row) override {
+  void refreshPane(int pane) override { refreshed << pane; }
+  QStringList paneEntries(int pane) const override { return Names(folders[pane]); }
+  void selectOnly(int pane, int row) override {
     selectedPane = pane;
     selectedRow = row;
   }
@@ -216,7 +216,7 @@ class PaneCommandsTest : public QObject {
     QFETCH(QStringList, entries);
     QFETCH(QString, first);
     QFETCH(int, row);
-    QCOMPARE(PaneCommands::RowAfterPaste(entries, first), row);
+    QCOMPARE(PaneCommands::rowAfterPaste(entries, first), row);
   }
 };
 

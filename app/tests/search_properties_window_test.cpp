@@ -150,7 +150,7 @@ class SearchPropertiesWindowTest : public QObject {
     QCOMPARE(drives->count(), 1);  // the removable drive is left out
     QCOMPARE(drives->item(0)->text(), Q(dir_ / "music") + QStringLiteral("/\tMUSIC"));
     QCOMPARE(Find<QListWidget>(&dialog, "lstFileTypen")->count(), 2);
-    QSignalSpy results(&dialog, &MusicSearchDialog::ResultsReady);
+    QSignalSpy results(&dialog, &MusicSearchDialog::resultsReady);
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(messages_, QStringList{"You have to select at least one drive to perform a search!"});
     QVERIFY(Find<GraphicButton>(&dialog, "btnOK")->isEnabled());
@@ -170,7 +170,7 @@ class SearchPropertiesWindowTest : public QObject {
     Snapshot(&dialog, "music-search.png");
     Find<QCheckBox>(&dialog, "chkArtist")->setChecked(false);
     Find<QCheckBox>(&dialog, "chkTag")->setChecked(false);
-    QSignalSpy results(&dialog, &MusicSearchDialog::ResultsReady);
+    QSignalSpy results(&dialog, &MusicSearchDialog::resultsReady);
     Find<GraphicButton>(&dialog, "btnOK")->click();
     QCOMPARE(messages_, QStringList{"Files found: 31"});
     QCOMPARE(results.count(), 1);
@@ -184,20 +184,20 @@ class SearchPropertiesWindowTest : public QObject {
 
     // The next opening comes back with the same criteria.
     MusicSearchDialog again;
-    QCOMPARE(again.Form().driveSelected, std::vector<bool>{true});
+    QCOMPARE(again.form().driveSelected, std::vector<bool>{true});
     QCOMPARE(Find<QLineEdit>(&again, "txtSuchen")->text(), QStringLiteral("live"));
     QVERIFY(Find<QCheckBox>(&again, "chkSelectAllTypes")->isChecked());
   }
 
   void search_nothing_found_stays_open() {
     MusicSearchDialog dialog;
-    SearchForm form = dialog.Form();
+    SearchForm form = dialog.form();
     form.driveSelected = {true};
     form.mp3 = true;
     form.name = QStringLiteral("no such name");
-    dialog.SetForm(form);
-    QSignalSpy nothing(&dialog, &MusicSearchDialog::NothingFound);
-    dialog.StartSearch();
+    dialog.setForm(form);
+    QSignalSpy nothing(&dialog, &MusicSearchDialog::nothingFound);
+    dialog.startSearch();
     QCOMPARE(messages_, QStringList{"No files were found."});
     QCOMPARE(nothing.count(), 1);
     QCOMPARE(dialog.result(), 0);
@@ -206,17 +206,17 @@ class SearchPropertiesWindowTest : public QObject {
   void search_cancel_during_the_walk_hands_the_partial_list() {
     MusicSearchDialog dialog;
     dialog.show();
-    SearchForm form = dialog.Form();
+    SearchForm form = dialog.form();
     form.driveSelected = {true};
     form.mp3 = true;
-    dialog.SetForm(form);
+    dialog.setForm(form);
     // Esc arrives while the walk lets the window's events run.
     QTimer::singleShot(0, &dialog, [&dialog] {
-      QVERIFY(dialog.Searching());
+      QVERIFY(dialog.searching());
       QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    QSignalSpy results(&dialog, &MusicSearchDialog::ResultsReady);
-    dialog.StartSearch();
+    QSignalSpy results(&dialog, &MusicSearchDialog::resultsReady);
+    dialog.startSearch();
     QCOMPARE(results.count(), 1);
     const int count = int(results[0][0].toStringList().size());
     QVERIFY2(count < 30, qPrintable(QString::number(count)));
@@ -291,7 +291,7 @@ class SearchPropertiesWindowTest : public QObject {
 
   void search_cancel_outside_a_search_closes() {
     MusicSearchDialog dialog;
-    QSignalSpy cancelled(&dialog, &MusicSearchDialog::Cancelled);
+    QSignalSpy cancelled(&dialog, &MusicSearchDialog::cancelled);
     Find<GraphicButton>(&dialog, "btnAbbrechen")->click();
     QCOMPARE(cancelled.count(), 1);
     QVERIFY(messages_.isEmpty());
@@ -302,9 +302,9 @@ class SearchPropertiesWindowTest : public QObject {
     WriteBytes(path, 4000);
     auto* dialog = new PropertiesDialog;
     QStringList tagErrors;
-    dialog->SetTagErrorReporter([&tagErrors](const QString& m) { tagErrors << m; });
-    dialog->SetPlayLengthSource([](const QString&) { return int64_t{-1}; });
-    dialog->ShowFile(Q(path));
+    dialog->setTagErrorReporter([&tagErrors](const QString& m) { tagErrors << m; });
+    dialog->setPlayLengthSource([](const QString&) { return int64_t{-1}; });
+    dialog->showFile(Q(path));
     auto* genre = Find<QComboBox>(dialog, "cmbGenre");
     QCOMPARE(genre->count(), 148);
     QCOMPARE(genre->currentIndex(), -1);
@@ -330,8 +330,8 @@ class SearchPropertiesWindowTest : public QObject {
     const fs::path wav = dir_ / "props" / "ten.wav";
     testsupport::WriteWav(wav, testsupport::WavSpec{}, testsupport::Bytes(1764000, 0));
     PropertiesDialog dialog;
-    dialog.SetPlayLengthSource({});
-    dialog.ShowFile(Q(wav));
+    dialog.setPlayLengthSource({});
+    dialog.showFile(Q(wav));
     QCOMPARE(Find<QPlainTextEdit>(&dialog, "lblInfo")->toPlainText(),
              QStringLiteral("WAV info:\nFile size 1.68 MB\nPlayback time 00:00:10\nCompression: PCM\n"
                             "44100 Hz, \n16 Bit, \nStereo"));
@@ -342,8 +342,8 @@ class SearchPropertiesWindowTest : public QObject {
     // Shown again for another file while open: it acts on the new file.
     const fs::path mp3 = dir_ / "props" / "other.mp3";
     WriteBytes(mp3, 500);
-    dialog.ShowFile(Q(mp3));
-    QCOMPARE(dialog.FilePath(), Q(mp3));
+    dialog.showFile(Q(mp3));
+    QCOMPARE(dialog.filePath(), Q(mp3));
     QVERIFY(Find<QLineEdit>(&dialog, "txtTitel")->isEnabled());
     QVERIFY(Find<GraphicButton>(&dialog, "btnSpeichern")->isEnabled());
   }
@@ -411,20 +411,20 @@ class SearchPropertiesWindowTest : public QObject {
 
   void properties_path_ticker() {
     PropertiesDialog dialog;
-    dialog.SetPlayLengthSource({});
-    dialog.ShowFile(QStringLiteral("/short.ogg"));
-    QVERIFY(!dialog.TickerRunning());
+    dialog.setPlayLengthSource({});
+    dialog.showFile(QStringLiteral("/short.ogg"));
+    QVERIFY(!dialog.tickerRunning());
     const QString longPath = QStringLiteral("/") + QString(200, u'x') + QStringLiteral("/song.ogg");
-    dialog.ShowFile(longPath);
-    QVERIFY(dialog.TickerRunning());
+    dialog.showFile(longPath);
+    QVERIFY(dialog.tickerRunning());
     auto* first = Find<QLabel>(&dialog, "lblFilename0");
     auto* second = Find<QLabel>(&dialog, "lblFilename1");
     QCOMPARE(second->x(), first->x() + first->width());
     const int before = first->x();
-    dialog.TickerStep();
+    dialog.tickerStep();
     QCOMPARE(first->x(), before - 1);
     // Run until the first label has gone past the left edge: it goes behind the second.
-    for (int i = 0; i < first->width() + 1; ++i) dialog.TickerStep();
+    for (int i = 0; i < first->width() + 1; ++i) dialog.tickerStep();
     QCOMPARE(first->x(), second->x() + second->width());
   }
 

@@ -17,10 +17,10 @@ namespace {
 // the result only.
 class NoDialogs : public FileOperationDialogs {
  public:
-  Answer Confirm(const QString&, const QString&) override { return Answer::Cancel; }
-  bool Progress(const QString&, int, int, const QString&) override { return true; }
-  void ProgressDone() override {}
-  void Error(const QString&, const QString&) override {}
+  Answer confirm(const QString&, const QString&) override { return Answer::Cancel; }
+  bool progress(const QString&, int, int, const QString&) override { return true; }
+  void progressDone() override {}
+  void error(const QString&, const QString&) override {}
 };
 
 bool HasWildcard(const QString& path) {
@@ -112,9 +112,9 @@ class Operation {
   bool aborted = false;  // the user declined or cancelled a part
   bool failed = false;   // something could not be done
 
-  bool Confirm(const QString& question) {
+  bool confirm(const QString& question) {
     if ((flags_ & kFofNoConfirmation) || yesToAll_) return true;
-    switch (dialogs_.Confirm(title_, question)) {
+    switch (dialogs_.confirm(title_, question)) {
       case FileOperationDialogs::Answer::YesToAll: yesToAll_ = true; return true;
       case FileOperationDialogs::Answer::Yes: return true;
       case FileOperationDialogs::Answer::No: aborted = true; return false;
@@ -125,7 +125,7 @@ class Operation {
 
   void Fail(const QString& text) {
     failed = true;
-    dialogs_.Error(title_, text);
+    dialogs_.error(title_, text);
   }
 
   // Copies or moves `source` to the path `target` (file or folder).
@@ -147,7 +147,7 @@ class Operation {
     } else if (Exists(target) && !(from.isDir() && QFileInfo(target).isDir())) {
       if (flags_ & kFofRenameOnCollision) {
         target = FreeNameBeside(target);
-      } else if (!Confirm(QString("The destination already contains a file named \"%1\".\n"
+      } else if (!confirm(QString("The destination already contains a file named \"%1\".\n"
                                   "Do you want to replace it?").arg(QFileInfo(target).fileName()))) {
         return false;
       }
@@ -204,7 +204,7 @@ class Operation {
       // No trash can be made: deleting for good is asked every time, whatever the
       // confirmation settings say, since nothing could bring the file back.
       if (!permanentYesToAll_) {
-        const FileOperationDialogs::Answer answer = dialogs_.Confirm(
+        const FileOperationDialogs::Answer answer = dialogs_.confirm(
             title_, QString("The trash cannot be used (%1).\nDo you want to delete \"%2\" "
                             "permanently?").arg(why, info.fileName()));
         if (answer == FileOperationDialogs::Answer::YesToAll) permanentYesToAll_ = true;
@@ -282,7 +282,7 @@ bool FileOperation::Run(int operation) {
       items.push_back({source, i});
     } else {
       run.Fail(QString("Cannot find %1.").arg(source));
-      dialogs.ProgressDone();
+      dialogs.progressDone();
       return false;
     }
   }
@@ -295,7 +295,7 @@ bool FileOperation::Run(int operation) {
         (flags & kFofAllowUndo)
             ? QString("Do you want to move %1 item(s) to the trash?").arg(items.size())
             : QString("Do you want to delete %1 item(s) permanently?").arg(items.size());
-    if (!run.Confirm(question)) return false;
+    if (!run.confirm(question)) return false;
   }
   if ((operation == kFoCopy || operation == kFoMove || operation == kFoRename) &&
       destinations_.isEmpty()) {
@@ -313,7 +313,7 @@ bool FileOperation::Run(int operation) {
       folder = dest;
       if (!QFileInfo(dest).isDir()) {
         if (!(flags & kFofNoConfirmMkDir) &&
-            !run.Confirm(QString("The folder %1 does not exist. Do you want to create it?").arg(dest))) {
+            !run.confirm(QString("The folder %1 does not exist. Do you want to create it?").arg(dest))) {
           return false;
         }
         if (!QDir().mkpath(dest)) {
@@ -347,7 +347,7 @@ bool FileOperation::Run(int operation) {
       // the progress window never stands over it.
       if (!run.ResolveTarget(item.path, target)) continue;
     }
-    if (!(flags & kFofSilent) && !dialogs.Progress(progressTitle(operation), n, total, name)) {
+    if (!(flags & kFofSilent) && !dialogs.progress(progressTitle(operation), n, total, name)) {
       run.aborted = run.cancelled = true;
       break;
     }
@@ -362,7 +362,7 @@ bool FileOperation::Run(int operation) {
         run.TransferResolved(item.path, target);
     }
   }
-  if (!(flags & kFofSilent)) dialogs.ProgressDone();
+  if (!(flags & kFofSilent)) dialogs.progressDone();
   return !run.failed && !run.aborted;
 }
 

@@ -34,11 +34,11 @@ class FileOperationDialogs {
   enum class Answer { Yes, YesToAll, No, Cancel };
   virtual ~FileOperationDialogs() = default;
   // Replace an existing file / delete files / create a missing folder?
-  virtual Answer Confirm(const QString& title, const QString& question) = 0;
+  virtual Answer confirm(const QString& title, const QString& question) = 0;
   // Progress of the running operation; false when the user cancelled.
-  virtual bool Progress(const QString& title, int done, int total, const QString& current) = 0;
-  virtual void ProgressDone() = 0;
-  virtual void Error(const QString& title, const QString& text) = 0;
+  virtual bool progress(const QString& title, int done, int total, const QString& current) = 0;
+  virtual void progressDone() = 0;
+  virtual void error(const QString& title, const QString& text) = 0;
 };
 
 class FileOperation {

@@ -32,7 +32,7 @@ void PaneCommands::copy(const PaneSelection& selection) {
 }
 
 void PaneCommands::cut(const PaneSelection& selection, const QString& paneFolder) {
-  if (window_.IsPlaying()) window_.StopPlayback();
+  if (window_.isPlaying()) window_.stopPlayback();
   sourceFolder_ = EnsureTrailingSlash(paneFolder);
   buffer(selection);
   cutMode_ = true;
@@ -40,11 +40,11 @@ void PaneCommands::cut(const PaneSelection& selection, const QString& paneFolder
 
 void PaneCommands::paste() {
   if (IsCdRomPath(targetFolder_.trimmed())) {
-    window_.ShowMessage(LoadText(25000));
+    window_.showMessage(LoadText(25000));
     return;
   }
   if (EnsureTrailingSlash(sourceFolder_) == EnsureTrailingSlash(targetFolder_)) {
-    window_.ShowMessage(LoadText(25037) + u'\n' + LoadText(25038));
+    window_.showMessage(LoadText(25037) + u'\n' + LoadText(25038));
     return;
   }
   if (operation_.sourceCount() == 0) return;
@@ -58,9 +58,9 @@ void PaneCommands::paste() {
   }
   operation_.clearTargets();
   operation_.clearSources();
-  window_.RefreshPane(0);
-  window_.RefreshPane(1);
-  window_.SelectOnly(1, RowAfterPaste(window_.PaneEntries(1), firstBuffered_));
+  window_.refreshPane(0);
+  window_.refreshPane(1);
+  window_.selectOnly(1, rowAfterPaste(window_.paneEntries(1), firstBuffered_));
 }
 
 void PaneCommands::copyToTarget(const PaneSelection& source, const QString& sourcePaneFolder,
@@ -76,7 +76,7 @@ void PaneCommands::deleteSelection(int activePane, const PaneSelection& target,
                                    const QString& sourcePaneFolder,
                                    const QString& targetPaneFolder) {
   if (activePane != 1) return;
-  if (window_.IsPlaying()) window_.StopPlayback();
+  if (window_.isPlaying()) window_.stopPlayback();
   sourceFolder_ = EnsureTrailingSlash(sourcePaneFolder);
   targetFolder_ = EnsureTrailingSlash(targetPaneFolder);
   buffer(target);
@@ -85,10 +85,10 @@ void PaneCommands::deleteSelection(int activePane, const PaneSelection& target,
   operation_.deleteFiles();
   operation_.clearTargets();
   operation_.clearSources();
-  window_.RefreshPane(1);
+  window_.refreshPane(1);
 }
 
-int PaneCommands::RowAfterPaste(const QStringList& entries, const QString& firstBuffered) {
+int PaneCommands::rowAfterPaste(const QStringList& entries, const QString& firstBuffered) {
   const QString first = firstBuffered.toUpper();
   if (first.isEmpty()) return -1;
   for (int row = 0; row < entries.size(); ++row)

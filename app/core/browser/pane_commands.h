@@ -16,15 +16,15 @@ class PaneCommandsWindow {
  public:
   virtual ~PaneCommandsWindow() = default;
   // The application's message box (OK only, titled with the program name).
-  virtual void ShowMessage(const QString& text) = 0;
-  virtual bool IsPlaying() const = 0;
-  virtual void StopPlayback() = 0;
+  virtual void showMessage(const QString& text) = 0;
+  virtual bool isPlaying() const = 0;
+  virtual void stopPlayback() = 0;
   // Re-reads a pane (a source pane showing search results stays as it is).
-  virtual void RefreshPane(int pane) = 0;
+  virtual void refreshPane(int pane) = 0;
   // The entries a pane lists now, in order.
-  virtual QStringList PaneEntries(int pane) const = 0;
+  virtual QStringList paneEntries(int pane) const = 0;
   // Selects exactly `row` of the pane (-1: nothing).
-  virtual void SelectOnly(int pane, int row) = 0;
+  virtual void selectOnly(int pane, int row) = 0;
 };
 
 // The selected entries of one pane: names in a folder, or full paths in search results.
@@ -64,7 +64,7 @@ class PaneCommands {
 
   // The row of `entries` a paste selects: the first entry whose name the first
   // remembered entry contains (in any case); -1 when none.
-  static int RowAfterPaste(const QStringList& entries, const QString& firstBuffered);
+  static int rowAfterPaste(const QStringList& entries, const QString& firstBuffered);
 
  private:
   void buffer(const PaneSelection& selection);

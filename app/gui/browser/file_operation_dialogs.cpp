@@ -11,7 +11,7 @@ namespace velmora {
 QtFileOperationDialogs::QtFileOperationDialogs(QWidget* parent) : parent_(parent) {}
 QtFileOperationDialogs::~QtFileOperationDialogs() = default;
 
-FileOperationDialogs::Answer QtFileOperationDialogs::Confirm(const QString& title,
+FileOperationDialogs::Answer QtFileOperationDialogs::confirm(const QString& title,
                                                              const QString& question) {
   // The progress window of an earlier item goes first: as a window-modal dialog it would
   // stand over the question and take its clicks and keys. The next item opens a new one.
@@ -28,7 +28,7 @@ FileOperationDialogs::Answer QtFileOperationDialogs::Confirm(const QString& titl
   }
 }
 
-bool QtFileOperationDialogs::Progress(const QString& title, int done, int total,
+bool QtFileOperationDialogs::progress(const QString& title, int done, int total,
                                       const QString& current) {
   if (!dialog_) {
     dialog_ = std::make_unique<QProgressDialog>(parent_);
@@ -43,9 +43,9 @@ bool QtFileOperationDialogs::Progress(const QString& title, int done, int total,
   return !dialog_->wasCanceled();
 }
 
-void QtFileOperationDialogs::ProgressDone() { dialog_.reset(); }
+void QtFileOperationDialogs::progressDone() { dialog_.reset(); }
 
-void QtFileOperationDialogs::Error(const QString& title, const QString& text) {
+void QtFileOperationDialogs::error(const QString& title, const QString& text) {
   // The progress window goes first, as before a question: shown by its own timer while the
   // message waits, it would cover the message. The next item opens a new one.
   dialog_.reset();

@@ -16,10 +16,10 @@ class QtFileOperationDialogs : public FileOperationDialogs {
   explicit QtFileOperationDialogs(QWidget* parent);
   ~QtFileOperationDialogs() override;
 
-  Answer Confirm(const QString& title, const QString& question) override;
-  bool Progress(const QString& title, int done, int total, const QString& current) override;
-  void ProgressDone() override;
-  void Error(const QString& title, const QString& text) override;
+  Answer confirm(const QString& title, const QString& question) override;
+  bool progress(const QString& title, int done, int total, const QString& current) override;
+  void progressDone() override;
+  void error(const QString& title, const QString& text) override;
 
  private:
   QWidget* parent_;

@@ -654,7 +654,7 @@ void MainWindow::leaveSearchView() {
 
 void MainWindow::toggleSearchResults() {
   QListWidget* list = fileLists_[kSourcePane];
-  switch (session_.toggleSearchView(PaneEntries(kSourcePane))) {
+  switch (session_.toggleSearchView(paneEntries(kSourcePane))) {
     case BrowserSession::Toggle::ShowFolder:
       showSourceView();
       showPanePath(kSourcePane);
@@ -681,13 +681,13 @@ void MainWindow::searchButtonPressed() {
   rescanTimer_.stop();
   {
     MusicSearchDialog search(this);
-    connect(&search, &MusicSearchDialog::HelpRequested, this, [] { ShowHelp(); });
-    connect(&search, &MusicSearchDialog::ResultsReady, this, [this](const QStringList& paths) {
+    connect(&search, &MusicSearchDialog::helpRequested, this, [] { ShowHelp(); });
+    connect(&search, &MusicSearchDialog::resultsReady, this, [this](const QStringList& paths) {
       showSearchResults(paths);
       FitHorizontalExtent(fileLists_[0]);
       FitHorizontalExtent(fileLists_[1]);
     });
-    connect(&search, &MusicSearchDialog::NothingFound, this, [this] {
+    connect(&search, &MusicSearchDialog::nothingFound, this, [this] {
       switchViewButton_->setEnabled(false);
       leaveSearchView();
     });
@@ -720,9 +720,9 @@ void MainWindow::showProperties() {
   PropertiesDialog* properties = findChild<PropertiesDialog*>();
   if (!properties) {
     properties = new PropertiesDialog(this);
-    connect(properties, &PropertiesDialog::HelpRequested, this, [] { ShowHelp(); });
+    connect(properties, &PropertiesDialog::helpRequested, this, [] { ShowHelp(); });
   }
-  properties->ShowFile(path);
+  properties->showFile(path);
   properties->show();
   properties->raise();
 }
@@ -770,19 +770,19 @@ void MainWindow::deleteSelection() {
                              session_.pane(kSourcePane).folder(), session_.pane(kTargetPane).folder());
 }
 
-void MainWindow::ShowMessage(const QString& text) { ShowOk(text); }
-bool MainWindow::IsPlaying() const { return playback_->isPlaying(); }
-void MainWindow::StopPlayback() { stop(); }
-void MainWindow::RefreshPane(int pane) { refreshFiles(pane); }
+void MainWindow::showMessage(const QString& text) { ShowOk(text); }
+bool MainWindow::isPlaying() const { return playback_->isPlaying(); }
+void MainWindow::stopPlayback() { stop(); }
+void MainWindow::refreshPane(int pane) { refreshFiles(pane); }
 
-QStringList MainWindow::PaneEntries(int pane) const {
+QStringList MainWindow::paneEntries(int pane) const {
   QStringList entries;
   const QListWidget* list = fileLists_[pane];
   for (int row = 0; row < list->count(); ++row) entries.append(list->item(row)->text());
   return entries;
 }
 
-void MainWindow::SelectOnly(int pane, int row) {
+void MainWindow::selectOnly(int pane, int row) {
   QListWidget* list = fileLists_[pane];
   for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(i == row);
 }

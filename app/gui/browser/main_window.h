@@ -94,12 +94,12 @@ class MainWindow : public QWidget, private PaneCommandsWindow {
 
  private:
   // PaneCommandsWindow
-  void ShowMessage(const QString& text) override;
-  bool IsPlaying() const override;
-  void StopPlayback() override;
-  void RefreshPane(int pane) override;
-  QStringList PaneEntries(int pane) const override;
-  void SelectOnly(int pane, int row) override;
+  void showMessage(const QString& text) override;
+  bool isPlaying() const override;
+  void stopPlayback() override;
+  void refreshPane(int pane) override;
+  QStringList paneEntries(int pane) const override;
+  void selectOnly(int pane, int row) override;
 
   // Construction, in the order the constructor runs them.
   void buildPanes();

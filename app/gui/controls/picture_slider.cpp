@@ -14,17 +14,17 @@ int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value))
 }  // namespace
 
 PictureSlider::PictureSlider(QWidget* parent) : QWidget(parent) {
-  background_ = new QLabel(this);
-  background_->setObjectName(QStringLiteral("track"));
-  background_->setScaledContents(true);
+  track_ = new QLabel(this);
+  track_->setObjectName(QStringLiteral("track"));
+  track_->setScaledContents(true);
   knob_ = new QLabel(this);
   knob_->setObjectName(QStringLiteral("knob"));
   knob_->setScaledContents(true);
-  background_->installEventFilter(this);
+  track_->installEventFilter(this);
   knob_->installEventFilter(this);
   timer_.setInterval(kGlideIntervalMs);
   connect(&timer_, &QTimer::timeout, this, &PictureSlider::glideTick);
-  background_->setGeometry(0, 0, width(), height());
+  track_->setGeometry(0, 0, width(), height());
   placeKnob();
   updateKnobCursor();
 }
@@ -32,7 +32,7 @@ PictureSlider::PictureSlider(QWidget* parent) : QWidget(parent) {
 PictureSlider::~PictureSlider() { timer_.stop(); }
 
 void PictureSlider::setInteractive(bool enabled) {
-  mEnabled_ = enabled;
+  interactive_ = enabled;
   updateKnobCursor();
 }
 
@@ -64,42 +64,42 @@ void PictureSlider::setValue(int32_t value) {
 }
 
 void PictureSlider::setTrackPixmap(const QPixmap& picture) {
-  picBackground_ = picture;
-  background_->setPixmap(picture);
+  trackPicture_ = picture;
+  track_->setPixmap(picture);
   if (!picture.isNull()) resize(pictureSize(picture));
-  background_->setGeometry(0, 0, width(), height());
+  track_->setGeometry(0, 0, width(), height());
   placeKnob();
 }
 
 void PictureSlider::setKnobPixmap(const QPixmap& picture) {
-  picKnob_ = picture;
+  knobPicture_ = picture;
   knob_->setPixmap(picture);
   knob_->resize(picture.isNull() ? QSize(0, 0) : pictureSize(picture));
   placeKnob();
 }
 
 void PictureSlider::setKnobCursor(const QCursor& cursor) {
-  cursorKnob_ = cursor;
-  hasCursorKnob_ = true;
+  knobCursor_ = cursor;
+  hasKnobCursor_ = true;
   updateKnobCursor();
 }
 
 void PictureSlider::setPressedCursor(const QCursor& cursor) {
-  cursorPressed_ = cursor;
-  hasCursorPressed_ = true;
+  pressedCursor_ = cursor;
+  hasPressedCursor_ = true;
   updateKnobCursor();
 }
 
 void PictureSlider::setDisabledCursor(const QCursor& cursor) {
-  cursorDisabled_ = cursor;
-  hasCursorDisabled_ = true;
+  disabledCursor_ = cursor;
+  hasDisabledCursor_ = true;
   updateKnobCursor();
 }
 
 void PictureSlider::setToolTipText(const QString& text) {
   toolTip_ = text;
   knob_->setToolTip(text);
-  background_->setToolTip(text);
+  track_->setToolTip(text);
 }
 
 void PictureSlider::refresh() {
@@ -114,12 +114,12 @@ QVariantMap PictureSlider::writeProperties() const {
           {QStringLiteral("Min"), min_},
           {QStringLiteral("Max"), max_},
           {QStringLiteral("Value"), value_},
-          {QStringLiteral("PicHintergrund"), picBackground_},
-          {QStringLiteral("PicKnopf"), picKnob_},
-          {QStringLiteral("CursorKnopf"), hasCursorKnob_ ? QVariant(cursorKnob_) : QVariant()},
-          {QStringLiteral("CursorPressed"), hasCursorPressed_ ? QVariant(cursorPressed_) : QVariant()},
-          {QStringLiteral("CursorDisabled"), hasCursorDisabled_ ? QVariant(cursorDisabled_) : QVariant()},
-          {QStringLiteral("mEnabled"), mEnabled_}};
+          {QStringLiteral("PicHintergrund"), trackPicture_},
+          {QStringLiteral("PicKnopf"), knobPicture_},
+          {QStringLiteral("CursorKnopf"), hasKnobCursor_ ? QVariant(knobCursor_) : QVariant()},
+          {QStringLiteral("CursorPressed"), hasPressedCursor_ ? QVariant(pressedCursor_) : QVariant()},
+          {QStringLiteral("CursorDisabled"), hasDisabledCursor_ ? QVariant(disabledCursor_) : QVariant()},
+          {QStringLiteral("mEnabled"), interactive_}};
 }
 
 void PictureSlider::readProperties(const QVariantMap& p) {
@@ -160,9 +160,9 @@ QSize PictureSlider::pictureSize(const QPixmap& picture) const {
 }
 
 void PictureSlider::placeKnob() {
-  if (picBackground_.isNull() || picKnob_.isNull()) return;
-  const QSize bg = pictureSize(picBackground_);
-  const QSize kn = pictureSize(picKnob_);
+  if (trackPicture_.isNull() || knobPicture_.isNull()) return;
+  const QSize bg = pictureSize(trackPicture_);
+  const QSize kn = pictureSize(knobPicture_);
   // Min == Max has no defined place; the knob stays at the Min end then.
   const double range = static_cast<double>(max_) - static_cast<double>(min_);
   const double fraction = range == 0 ? 0.0 : (static_cast<double>(value_) - min_) / range;
@@ -180,13 +180,13 @@ void PictureSlider::placeKnob() {
 }
 
 void PictureSlider::updateKnobCursor() {
-  if (!mEnabled_) {
-    if (hasCursorDisabled_) knob_->setCursor(cursorDisabled_);
+  if (!interactive_) {
+    if (hasDisabledCursor_) knob_->setCursor(disabledCursor_);
     else knob_->unsetCursor();
-  } else if (knobPressed_ && hasCursorPressed_) {
-    knob_->setCursor(cursorPressed_);
-  } else if (hasCursorKnob_) {
-    knob_->setCursor(cursorKnob_);
+  } else if (knobPressed_ && hasPressedCursor_) {
+    knob_->setCursor(pressedCursor_);
+  } else if (hasKnobCursor_) {
+    knob_->setCursor(knobCursor_);
   } else {
     knob_->unsetCursor();
   }
@@ -197,12 +197,12 @@ void PictureSlider::dragKnob(int mouseX, int mouseY) {
   const QSize kn = knob_->size();
   double fraction;
   if (orientation_ == Qt::Vertical) {
-    const int travel = pictureSize(picBackground_).height() - kn.height();
+    const int travel = pictureSize(trackPicture_).height() - kn.height();
     const double p = knob_->y() + mouseY - kn.height() / 2.0;
     fraction = travel == 0 ? 0.0 : 1.0 - p / travel;
   } else {
     const int p = RoundHalfEven(knob_->x() + mouseX - kn.width() / 2.0);
-    const int travel = width() - pictureSize(picKnob_).width();
+    const int travel = width() - pictureSize(knobPicture_).width();
     fraction = travel == 0 ? 0.0 : static_cast<double>(p) / travel;
   }
   int32_t value = RoundHalfEven(fraction * (static_cast<double>(max_) - min_) + min_);
@@ -219,13 +219,13 @@ void PictureSlider::clickTrack(int x, int y) {
   step_ = std::max(1, RoundHalfEven(range / 10.0));
   const QSize kn = knob_->size();
   if (orientation_ == Qt::Vertical) {
-    const int travel = pictureSize(picBackground_).height() - kn.height();
+    const int travel = pictureSize(trackPicture_).height() - kn.height();
     if (y <= 0) target_ = max_;
     else if (y < height() - kn.height() && travel != 0)
       target_ = RoundHalfEven((1.0 - static_cast<double>(y) / travel) * range + min_);
     else target_ = min_;
   } else {
-    const int travel = width() - pictureSize(picKnob_).width();
+    const int travel = width() - pictureSize(knobPicture_).width();
     if (x <= 0) target_ = min_;
     else if (x < width() - kn.width() && travel != 0)
       target_ = RoundHalfEven(static_cast<double>(x) / travel * range + min_);
@@ -251,10 +251,10 @@ void PictureSlider::glideTick() {
 
 void PictureSlider::releasePictures() {
   timer_.stop();
-  picBackground_ = picKnob_ = QPixmap();
-  background_->clear();
+  trackPicture_ = knobPicture_ = QPixmap();
+  track_->clear();
   knob_->clear();
-  hasCursorKnob_ = hasCursorPressed_ = hasCursorDisabled_ = false;
+  hasKnobCursor_ = hasPressedCursor_ = hasDisabledCursor_ = false;
   knob_->unsetCursor();
 }
 
@@ -262,14 +262,14 @@ bool PictureSlider::eventFilter(QObject* watched, QEvent* event) {
   if (watched == knob_) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
-        if (mEnabled_) {
+        if (interactive_) {
           knobPressed_ = true;
           updateKnobCursor();
         }
         return true;
       case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (mEnabled_ && (e->buttons() & Qt::LeftButton))
+        if (interactive_ && (e->buttons() & Qt::LeftButton))
           dragKnob(e->position().toPoint().x(), e->position().toPoint().y());
         return true;
       }
@@ -285,11 +285,11 @@ bool PictureSlider::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
   }
-  if (watched == background_) {
+  if (watched == track_) {
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (!mEnabled_) return true;
+        if (!interactive_) return true;
         emit sliderPressed();
         if (e->button() == Qt::LeftButton) clickTrack(e->position().toPoint().x(), e->position().toPoint().y());
         return true;

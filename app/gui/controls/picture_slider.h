@@ -23,7 +23,7 @@ class PictureSlider : public QWidget {
   explicit PictureSlider(QWidget* parent = nullptr);
   ~PictureSlider() override;
 
-  bool isInteractive() const { return mEnabled_; }
+  bool isInteractive() const { return interactive_; }
   void setInteractive(bool enabled);
   Qt::Orientation orientation() const { return orientation_; }
   void setOrientation(Qt::Orientation orientation);
@@ -49,7 +49,7 @@ class PictureSlider : public QWidget {
   QVariantMap writeProperties() const;
   void readProperties(const QVariantMap& properties);
 
-  QLabel* trackLabel() const { return background_; }
+  QLabel* trackLabel() const { return track_; }
   QLabel* knobLabel() const { return knob_; }
   QTimer* glideTimer() { return &timer_; }
   bool gliding() const { return timer_.isActive(); }
@@ -82,14 +82,14 @@ class PictureSlider : public QWidget {
   void clickTrack(int x, int y);
   QSize pictureSize(const QPixmap& picture) const;
 
-  QLabel* background_;
+  QLabel* track_;
   QLabel* knob_;
   QTimer timer_;
-  QPixmap picBackground_, picKnob_;
-  QCursor cursorKnob_, cursorPressed_, cursorDisabled_;
-  bool hasCursorKnob_ = false, hasCursorPressed_ = false, hasCursorDisabled_ = false;
+  QPixmap trackPicture_, knobPicture_;
+  QCursor knobCursor_, pressedCursor_, disabledCursor_;
+  bool hasKnobCursor_ = false, hasPressedCursor_ = false, hasDisabledCursor_ = false;
   bool knobPressed_ = false;
-  bool mEnabled_ = false;
+  bool interactive_ = false;
   Qt::Orientation orientation_ = Qt::Vertical;
   int32_t min_ = 0;
   int32_t max_ = 100;

@@ -212,8 +212,8 @@ void ConversionProgressDialog::keyPressEvent(QKeyEvent* event) {
 
 void ConversionProgressDialog::reject() {}
 
-void ConversionProgressDialog::mousePressEvent(QMouseEvent* event) { dragger_.Press(event); }
+void ConversionProgressDialog::mousePressEvent(QMouseEvent* event) { dragger_.press(event); }
 
-void ConversionProgressDialog::mouseMoveEvent(QMouseEvent* event) { dragger_.Move(event); }
+void ConversionProgressDialog::mouseMoveEvent(QMouseEvent* event) { dragger_.move(event); }
 
 }  // namespace velmora

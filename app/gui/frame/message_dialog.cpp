@@ -193,11 +193,11 @@ bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
   // The background and the message move the borderless box, unless it is pinned.
   if ((watched == background_ || watched == messageLabel) && !pinned) {
     if (event->type() == QEvent::MouseButtonPress) {
-      dragger_.Press(static_cast<QMouseEvent*>(event));
+      dragger_.press(static_cast<QMouseEvent*>(event));
       return true;
     }
     if (event->type() == QEvent::MouseMove) {
-      dragger_.Move(static_cast<QMouseEvent*>(event));
+      dragger_.move(static_cast<QMouseEvent*>(event));
       return true;
     }
   }
@@ -205,12 +205,12 @@ bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MessageDialog::mousePressEvent(QMouseEvent* event) {
-  if (!pinned) dragger_.Press(event);
+  if (!pinned) dragger_.press(event);
   QDialog::mousePressEvent(event);
 }
 
 void MessageDialog::mouseMoveEvent(QMouseEvent* event) {
-  if (!pinned) dragger_.Move(event);
+  if (!pinned) dragger_.move(event);
   QDialog::mouseMoveEvent(event);
 }
 

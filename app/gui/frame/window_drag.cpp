@@ -5,14 +5,14 @@
 
 namespace velmora {
 
-void WindowDragger::Press(QMouseEvent* event) {
+void WindowDragger::press(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     dragging_ = true;
     dragStart_ = event->globalPosition().toPoint();
   }
 }
 
-void WindowDragger::Move(QMouseEvent* event) {
+void WindowDragger::move(QMouseEvent* event) {
   if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
     dragging_ = false;
     return;

@@ -13,8 +13,8 @@ class WindowDragger {
   explicit WindowDragger(QWidget* window) : window_(window) {}
 
   // Forward the window's mouse press and move events.
-  void Press(QMouseEvent* event);
-  void Move(QMouseEvent* event);
+  void press(QMouseEvent* event);
+  void move(QMouseEvent* event);
 
  private:
   QWidget* window_;

@@ -116,24 +116,24 @@ PropertiesDialog::PropertiesDialog(QWidget* owner)
   delete_->move(kPictureSize.width() - 20 - ok_->width() - 12 - delete_->width(),
                 kPictureSize.height() - 12 - delete_->height());
   ok_->move(kPictureSize.width() - 20 - ok_->width(), buttonTop);
-  connect(save_, &GraphicButton::clicked, this, &PropertiesDialog::Save);
-  connect(delete_, &GraphicButton::clicked, this, &PropertiesDialog::DeleteTag);
+  connect(save_, &GraphicButton::clicked, this, &PropertiesDialog::save);
+  connect(delete_, &GraphicButton::clicked, this, &PropertiesDialog::deleteTag);
   connect(ok_, &GraphicButton::clicked, this, &QDialog::close);
-  connect(help_, &GraphicButton::clicked, this, &PropertiesDialog::HelpRequested);
+  connect(help_, &GraphicButton::clicked, this, &PropertiesDialog::helpRequested);
 
   ticker_.setInterval(kTickerMs);
-  connect(&ticker_, &QTimer::timeout, this, &PropertiesDialog::TickerStep);
+  connect(&ticker_, &QTimer::timeout, this, &PropertiesDialog::tickerStep);
 
   AdjustForLargeFonts(this);
   setFixedSize(kPictureSize + QSize(kBorderPixels, kBorderPixels));
   CenterForm(this);
-  SetTexts();
+  applyTexts();
   WriteLog(kLogSection, QStringLiteral("Init Generes"));
   genre_->addItems(PropertiesGenreList());
   genre_->setCurrentIndex(-1);
 }
 
-void PropertiesDialog::SetTexts() {
+void PropertiesDialog::applyTexts() {
   BlankControlTexts(this);
   setWindowTitle(LoadText(4200));
   for (int i = 0; i < 8; ++i) {
@@ -156,7 +156,7 @@ void PropertiesDialog::SetTexts() {
   help_->setToolTip(LoadText(400));
 }
 
-void PropertiesDialog::ShowFile(const QString& path) {
+void PropertiesDialog::showFile(const QString& path) {
   path_ = path;
   ticker_.stop();
   pathLabel_[0]->setText(path);
@@ -188,10 +188,10 @@ void PropertiesDialog::ShowFile(const QString& path) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const FileProperties p = ReadFileProperties(path, report_, playLength_);
   QApplication::restoreOverrideCursor();
-  Apply(p);
+  apply(p);
 }
 
-void PropertiesDialog::Apply(const FileProperties& p) {
+void PropertiesDialog::apply(const FileProperties& p) {
   title_->setText(p.title);
   artist_->setText(p.artist);
   album_->setText(p.album);
@@ -210,22 +210,22 @@ void PropertiesDialog::Apply(const FileProperties& p) {
   delete_->setEnabled(p.deleteEnabled);
 }
 
-void PropertiesDialog::Save() {
+void PropertiesDialog::save() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   SavePropertiesTag(path_, title_->text(), artist_->text(), album_->text(), year_->text(),
                     comment_->text(), genre_->currentIndex(), report_);
   QApplication::restoreOverrideCursor();
 }
 
-void PropertiesDialog::DeleteTag() {
+void PropertiesDialog::deleteTag() {
   if (!DeletePropertiesTag(path_, report_)) return;
   for (QLineEdit* box : {title_, artist_, album_, year_, comment_}) box->clear();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  Apply(ReadFileProperties(path_, report_, playLength_));
+  apply(ReadFileProperties(path_, report_, playLength_));
   QApplication::restoreOverrideCursor();
 }
 
-void PropertiesDialog::OpenUrl() {
+void PropertiesDialog::openUrl() {
   const QString text = url_->text().trimmed();
   // The address comes from the file: only web and mail addresses are handed on.
   if (!IsOpenableUrl(text)) return;
@@ -235,7 +235,7 @@ void PropertiesDialog::OpenUrl() {
     QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));
 }
 
-void PropertiesDialog::TickerStep() {
+void PropertiesDialog::tickerStep() {
   // Both move first, so a label that wraps joins the other without a gap.
   for (QLabel* label : pathLabel_) label->move(label->x() - kTickerStepPixels, label->y());
   for (int i = 0; i < 2; ++i) {
@@ -250,7 +250,7 @@ void PropertiesDialog::TickerStep() {
 void PropertiesDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_F1:
-      emit HelpRequested();
+      emit helpRequested();
       return;
     case Qt::Key_Escape:
     case Qt::Key_Return:
@@ -264,14 +264,14 @@ void PropertiesDialog::keyPressEvent(QKeyEvent* event) {
 
 bool PropertiesDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == url_ && event->type() == QEvent::MouseButtonRelease) {
-    OpenUrl();
+    openUrl();
     return true;
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void PropertiesDialog::mousePressEvent(QMouseEvent* event) { dragger_.Press(event); }
+void PropertiesDialog::mousePressEvent(QMouseEvent* event) { dragger_.press(event); }
 
-void PropertiesDialog::mouseMoveEvent(QMouseEvent* event) { dragger_.Move(event); }
+void PropertiesDialog::mouseMoveEvent(QMouseEvent* event) { dragger_.move(event); }
 
 }  // namespace velmora

@@ -25,25 +25,25 @@ class PropertiesDialog : public QDialog {
   explicit PropertiesDialog(QWidget* owner = nullptr);
 
   // Reads and shows `path`; may be called again while the window is open.
-  void ShowFile(const QString& path);
-  QString FilePath() const { return path_; }
+  void showFile(const QString& path);
+  QString filePath() const { return path_; }
 
-  void Save();
-  void DeleteTag();
-  void OpenUrl();
+  void save();
+  void deleteTag();
+  void openUrl();
   // One ticker step of the path (15 twips = 1 pixel to the left).
-  void TickerStep();
-  bool TickerRunning() const { return ticker_.isActive(); }
+  void tickerStep();
+  bool tickerRunning() const { return ticker_.isActive(); }
 
   // Where tag errors go (the window program: the tag error box) and where the playing
   // time comes from (the window program: the media layer). Tests replace them.
-  void SetTagErrorReporter(TagErrorReporter report) { report_ = std::move(report); }
-  void SetPlayLengthSource(PlayLengthSource source) { playLength_ = std::move(source); }
+  void setTagErrorReporter(TagErrorReporter report) { report_ = std::move(report); }
+  void setPlayLengthSource(PlayLengthSource source) { playLength_ = std::move(source); }
   // Which URLs were handed to the desktop (tests).
   std::function<void(const QString&)> urlOpener;
 
  signals:
-  void HelpRequested();
+  void helpRequested();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -52,8 +52,8 @@ class PropertiesDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void SetTexts();
-  void Apply(const FileProperties& properties);
+  void applyTexts();
+  void apply(const FileProperties& properties);
 
   QString path_;
   TagErrorReporter report_;

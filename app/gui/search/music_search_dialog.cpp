@@ -29,7 +29,8 @@ const QColor kWindowColour(53, 55, 99);
 const QSize kPictureSize(520, 470);
 constexpr int kBorderPixels = 6;
 constexpr int kSizeCharacters = 6;
-constexpr int kTextLimits[5] = {30, 30, 30, 4, 30};
+constexpr int kTextLimit = 30;  // the ID3v1 text fields
+constexpr int kYearLimit = 4;
 const QString kLabelStyle = QStringLiteral("color: white; background: transparent;");
 // A check box's caption is dimmed while the box is disabled, as the fields beside it are.
 const QString kCheckStyle = QStringLiteral(
@@ -99,26 +100,38 @@ MusicSearchDialog::MusicSearchDialog(QWidget* owner) : QDialog(owner) {
   considerTags_->setObjectName(QStringLiteral("chkTag"));
   considerTags_->setGeometry(270, 222, 230, 20);
   considerTags_->setStyleSheet(kCheckStyle);
-  const char* checkNames[6] = {"chkTitel", "chkArtist", "chkAlbum", "chkYear", "chkComment", "chkGenre"};
-  const char* textNames[5] = {"txtTitle", "txtArtist", "txtAlbum", "txtYear", "txtComment"};
-  for (int i = 0; i < 6; ++i) {
-    check_[i] = new QCheckBox(this);
-    check_[i]->setObjectName(QString::fromLatin1(checkNames[i]));
-    check_[i]->setGeometry(270, 248 + 26 * i, 90, 22);
-    check_[i]->setStyleSheet(kCheckStyle);
-    connect(check_[i], &QCheckBox::toggled, this, &MusicSearchDialog::UpdateTagInputs);
-    if (i < 5) {
-      text_[i] = new QLineEdit(this);
-      text_[i]->setObjectName(QString::fromLatin1(textNames[i]));
-      text_[i]->setGeometry(364, 248 + 26 * i, i == 3 ? 60 : 136, 22);
-      text_[i]->setMaxLength(kTextLimits[i]);
-    }
-  }
+  // One row per tag field: its check box, then its text box (or the genre list).
+  auto check = [this](int row, const char* name) {
+    auto* box = new QCheckBox(this);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(270, 248 + 26 * row, 90, 22);
+    box->setStyleSheet(kCheckStyle);
+    connect(box, &QCheckBox::toggled, this, &MusicSearchDialog::updateTagInputs);
+    return box;
+  };
+  auto edit = [this](int row, const char* name, int width, int limit) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(364, 248 + 26 * row, width, 22);
+    box->setMaxLength(limit);
+    return box;
+  };
+  titleCheck_ = check(0, "chkTitel");
+  artistCheck_ = check(1, "chkArtist");
+  albumCheck_ = check(2, "chkAlbum");
+  yearCheck_ = check(3, "chkYear");
+  commentCheck_ = check(4, "chkComment");
+  genreCheck_ = check(5, "chkGenre");
+  titleEdit_ = edit(0, "txtTitle", 136, kTextLimit);
+  artistEdit_ = edit(1, "txtArtist", 136, kTextLimit);
+  albumEdit_ = edit(2, "txtAlbum", 136, kTextLimit);
+  yearEdit_ = edit(3, "txtYear", 60, kYearLimit);
+  commentEdit_ = edit(4, "txtComment", 136, kTextLimit);
   genre_ = new QComboBox(this);
   genre_->setObjectName(QStringLiteral("cmbGenre"));
   genre_->setGeometry(364, 248 + 26 * 5, 136, 22);
   for (const char* entry : GenreListEntries()) genre_->addItem(QString::fromLatin1(entry));
-  connect(considerTags_, &QCheckBox::toggled, this, &MusicSearchDialog::UpdateTagInputs);
+  connect(considerTags_, &QCheckBox::toggled, this, &MusicSearchDialog::updateTagInputs);
 
   progress_ = label(20, 300, 230, 40);
   progress_->setObjectName(QStringLiteral("lblFortschritt"));
@@ -139,9 +152,9 @@ MusicSearchDialog::MusicSearchDialog(QWidget* owner) : QDialog(owner) {
   help_->move(20, buttonTop);
   cancel_->move(kPictureSize.width() - 20 - 2 * ok_->width() - 12, buttonTop);
   ok_->move(kPictureSize.width() - 20 - ok_->width(), buttonTop);
-  connect(ok_, &GraphicButton::clicked, this, &MusicSearchDialog::StartSearch);
-  connect(cancel_, &GraphicButton::clicked, this, &MusicSearchDialog::CancelOrAbort);
-  connect(help_, &GraphicButton::clicked, this, &MusicSearchDialog::HelpRequested);
+  connect(ok_, &GraphicButton::clicked, this, &MusicSearchDialog::startSearch);
+  connect(cancel_, &GraphicButton::clicked, this, &MusicSearchDialog::cancelOrAbort);
+  connect(help_, &GraphicButton::clicked, this, &MusicSearchDialog::helpRequested);
 
   AdjustForLargeFonts(this);
   setFixedSize(kPictureSize + QSize(kBorderPixels, kBorderPixels));
@@ -157,13 +170,13 @@ MusicSearchDialog::MusicSearchDialog(QWidget* owner) : QDialog(owner) {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
-  SetTexts();
+  applyTexts();
   QStringList entries;
   for (int i = 0; i < drives_->count(); ++i) entries << drives_->item(i)->text();
-  SetForm(RestoreSearchForm(Settings().search, entries));
+  setForm(RestoreSearchForm(Settings().search, entries));
 }
 
-void MusicSearchDialog::SetTexts() {
+void MusicSearchDialog::applyTexts() {
   BlankControlTexts(this);
   setWindowTitle(LoadText(26200));
   for (int i = 0; i < 5; ++i) descriptions_[i]->setText(LoadText(26201 + i));
@@ -177,12 +190,12 @@ void MusicSearchDialog::SetTexts() {
   size_->setToolTip(LoadText(26412));
   considerTags_->setText(LoadText(26213));
   considerTags_->setToolTip(LoadText(26422));
+  const std::array<TagField, 6> fields = tagFields();
   for (int i = 0; i < 6; ++i) {
-    check_[i]->setText(LoadText(26214 + i));
-    check_[i]->setToolTip(LoadText(26416 + i));
-    if (i < 5) text_[i]->setToolTip(LoadText(26416 + i));
+    fields[i].check->setText(LoadText(26214 + i));
+    fields[i].check->setToolTip(LoadText(26416 + i));
+    fields[i].input->setToolTip(LoadText(26416 + i));
   }
-  genre_->setToolTip(LoadText(26421));
   progress_->setText(LoadText(26209));
   progress_->setToolTip(LoadText(26404));
   foundCount_->setText(LoadText(26210));
@@ -194,7 +207,7 @@ void MusicSearchDialog::SetTexts() {
   help_->setToolTip(LoadText(26414));
 }
 
-SearchForm MusicSearchDialog::Form() const {
+SearchForm MusicSearchDialog::form() const {
   SearchForm form;
   for (int i = 0; i < drives_->count(); ++i) {
     form.driveEntries << drives_->item(i)->text();
@@ -205,16 +218,22 @@ SearchForm MusicSearchDialog::Form() const {
   form.name = name_->text();
   form.size = size_->text();
   form.considerTags = considerTags_->isChecked();
-  bool* checks[6] = {&form.matchTitle, &form.matchArtist, &form.matchAlbum, &form.matchYear,
-                     &form.matchComment, &form.matchGenre};
-  QString* texts[5] = {&form.title, &form.artist, &form.album, &form.year, &form.comment};
-  for (int i = 0; i < 6; ++i) *checks[i] = check_[i]->isChecked();
-  for (int i = 0; i < 5; ++i) *texts[i] = text_[i]->text();
+  form.matchTitle = titleCheck_->isChecked();
+  form.matchArtist = artistCheck_->isChecked();
+  form.matchAlbum = albumCheck_->isChecked();
+  form.matchYear = yearCheck_->isChecked();
+  form.matchComment = commentCheck_->isChecked();
+  form.matchGenre = genreCheck_->isChecked();
+  form.title = titleEdit_->text();
+  form.artist = artistEdit_->text();
+  form.album = albumEdit_->text();
+  form.year = yearEdit_->text();
+  form.comment = commentEdit_->text();
   form.genre = genre_->currentIndex();
   return form;
 }
 
-void MusicSearchDialog::SetForm(const SearchForm& form) {
+void MusicSearchDialog::setForm(const SearchForm& form) {
   for (int i = 0; i < drives_->count(); ++i) {
     const bool on = size_t(i) < form.driveSelected.size() && form.driveSelected[size_t(i)];
     drives_->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -224,37 +243,51 @@ void MusicSearchDialog::SetForm(const SearchForm& form) {
   allTypes_->setChecked(form.mp3 && form.wav);
   name_->setText(form.name);
   size_->setText(form.size);
-  const bool checks[6] = {form.matchTitle, form.matchArtist, form.matchAlbum, form.matchYear,
-                          form.matchComment, form.matchGenre};
-  const QString texts[5] = {form.title, form.artist, form.album, form.year, form.comment};
-  for (int i = 0; i < 6; ++i) check_[i]->setChecked(checks[i]);
-  for (int i = 0; i < 5; ++i) text_[i]->setText(texts[i]);
+  titleCheck_->setChecked(form.matchTitle);
+  artistCheck_->setChecked(form.matchArtist);
+  albumCheck_->setChecked(form.matchAlbum);
+  yearCheck_->setChecked(form.matchYear);
+  commentCheck_->setChecked(form.matchComment);
+  genreCheck_->setChecked(form.matchGenre);
+  titleEdit_->setText(form.title);
+  artistEdit_->setText(form.artist);
+  albumEdit_->setText(form.album);
+  yearEdit_->setText(form.year);
+  commentEdit_->setText(form.comment);
   genre_->setCurrentIndex(form.genre);
   considerTags_->setChecked(form.considerTags);
-  UpdateTagInputs();
+  updateTagInputs();
 }
 
-void MusicSearchDialog::UpdateTagInputs() {
+void MusicSearchDialog::updateTagInputs() {
   const bool on = considerTags_->isChecked();
-  for (int i = 0; i < 6; ++i) {
-    check_[i]->setEnabled(on);
-    QWidget* input = i < 5 ? static_cast<QWidget*>(text_[i]) : genre_;
-    input->setEnabled(on && check_[i]->isChecked());
+  for (const TagField& field : tagFields()) {
+    field.check->setEnabled(on);
+    field.input->setEnabled(on && field.check->isChecked());
   }
 }
 
-void MusicSearchDialog::SetInputsEnabled(bool enabled) {
+std::array<MusicSearchDialog::TagField, 6> MusicSearchDialog::tagFields() const {
+  return {{{titleCheck_, titleEdit_},
+           {artistCheck_, artistEdit_},
+           {albumCheck_, albumEdit_},
+           {yearCheck_, yearEdit_},
+           {commentCheck_, commentEdit_},
+           {genreCheck_, genre_}}};
+}
+
+void MusicSearchDialog::setInputsEnabled(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{drives_, types_, name_, size_, allDrives_, allTypes_})
     w->setEnabled(enabled);
 }
 
-void MusicSearchDialog::StartSearch() {
+void MusicSearchDialog::startSearch() {
   if (searching_ || !ok_->isEnabled()) return;
   ok_->setEnabled(false);
-  const SearchForm form = Form();
+  const SearchForm form = this->form();
   abort_ = false;
   searching_ = true;
-  SetInputsEnabled(false);
+  setInputsEnabled(false);
   QApplication::setOverrideCursor(Qt::BusyCursor);
   SearchProgress progress;
   progress.folder = [this](const QString& folder) {
@@ -264,7 +297,7 @@ void MusicSearchDialog::StartSearch() {
   progress.found = [this](int count) { foundCount_->setText(QString::number(count)); };
   const SearchOutcome outcome = RunSearch(form, abort_, progress, MessageBoxTagErrorReporter());
   QApplication::restoreOverrideCursor();
-  SetInputsEnabled(true);
+  setInputsEnabled(true);
   searching_ = false;
   if (outcome.messageText != kSearchFilesFoundText && outcome.messageText != kSearchNothingFoundText) {
     ShowMessage(outcome.message, kStyleOkOnly, LoadText(0));
@@ -275,25 +308,25 @@ void MusicSearchDialog::StartSearch() {
   ok_->setEnabled(true);
   progress_->setText(LoadText(26209));
   if (outcome.handOver) {
-    emit ResultsReady(outcome.found);
-    CloseWithSettings();
+    emit resultsReady(outcome.found);
+    closeWithSettings();
   } else {
-    emit NothingFound();
+    emit nothingFound();
   }
 }
 
-void MusicSearchDialog::CancelOrAbort() {
+void MusicSearchDialog::cancelOrAbort() {
   if (searching_) {
     abort_ = true;
     return;
   }
-  emit Cancelled();
-  CloseWithSettings();
+  emit cancelled();
+  closeWithSettings();
 }
 
-void MusicSearchDialog::CloseWithSettings() {
+void MusicSearchDialog::closeWithSettings() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  StoreSearchForm(Form(), Settings().search);
+  StoreSearchForm(form(), Settings().search);
   SaveSettings();
   QApplication::restoreOverrideCursor();
   accept();
@@ -302,14 +335,14 @@ void MusicSearchDialog::CloseWithSettings() {
 void MusicSearchDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_F1:
-      emit HelpRequested();
+      emit helpRequested();
       return;
     case Qt::Key_Escape:
-      CancelOrAbort();
+      cancelOrAbort();
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (!event->isAutoRepeat()) StartSearch();
+      if (!event->isAutoRepeat()) startSearch();
       return;
     default:
       QDialog::keyPressEvent(event);
@@ -340,8 +373,8 @@ void MusicSearchDialog::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-void MusicSearchDialog::mousePressEvent(QMouseEvent* event) { dragger_.Press(event); }
+void MusicSearchDialog::mousePressEvent(QMouseEvent* event) { dragger_.press(event); }
 
-void MusicSearchDialog::mouseMoveEvent(QMouseEvent* event) { dragger_.Move(event); }
+void MusicSearchDialog::mouseMoveEvent(QMouseEvent* event) { dragger_.move(event); }
 
 }  // namespace velmora

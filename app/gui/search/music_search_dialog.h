@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 
 #include "core/search/music_search.h"
@@ -28,22 +29,22 @@ class MusicSearchDialog : public QDialog {
   explicit MusicSearchDialog(QWidget* owner = nullptr);
 
   // The controls as a form, and a form into the controls.
-  SearchForm Form() const;
-  void SetForm(const SearchForm& form);
+  SearchForm form() const;
+  void setForm(const SearchForm& form);
 
-  void StartSearch();
+  void startSearch();
   // During a search: ask the walk to stop; otherwise leave without a result.
-  void CancelOrAbort();
-  bool Searching() const { return searching_; }
+  void cancelOrAbort();
+  bool searching() const { return searching_; }
 
  signals:
   // Files were found or the search was cancelled: the main window shows the list.
-  void ResultsReady(const QStringList& paths);
+  void resultsReady(const QStringList& paths);
   // Nothing found: the main window leaves its search view.
-  void NothingFound();
+  void nothingFound();
   // Closed without searching: the main window drops its search-result flag.
-  void Cancelled();
-  void HelpRequested();
+  void cancelled();
+  void helpRequested();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -53,10 +54,10 @@ class MusicSearchDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void SetTexts();
-  void UpdateTagInputs();
-  void SetInputsEnabled(bool enabled);
-  void CloseWithSettings();
+  void applyTexts();
+  void updateTagInputs();
+  void setInputsEnabled(bool enabled);
+  void closeWithSettings();
 
   QListWidget* drives_ = nullptr;
   QCheckBox* allDrives_ = nullptr;
@@ -65,8 +66,18 @@ class MusicSearchDialog : public QDialog {
   QLineEdit* name_ = nullptr;
   QLineEdit* size_ = nullptr;
   QCheckBox* considerTags_ = nullptr;
-  QCheckBox* check_[6] = {};    // title, artist, album, year, comment, genre
-  QLineEdit* text_[5] = {};     // title, artist, album, year, comment
+  // Each tag field: whether the search compares it, and the text (or genre) it looks for.
+  QCheckBox* titleCheck_ = nullptr;
+  QCheckBox* artistCheck_ = nullptr;
+  QCheckBox* albumCheck_ = nullptr;
+  QCheckBox* yearCheck_ = nullptr;
+  QCheckBox* commentCheck_ = nullptr;
+  QCheckBox* genreCheck_ = nullptr;
+  QLineEdit* titleEdit_ = nullptr;
+  QLineEdit* artistEdit_ = nullptr;
+  QLineEdit* albumEdit_ = nullptr;
+  QLineEdit* yearEdit_ = nullptr;
+  QLineEdit* commentEdit_ = nullptr;
   QComboBox* genre_ = nullptr;
   QLabel* descriptions_[7] = {};
   QLabel* progress_ = nullptr;
@@ -76,6 +87,13 @@ class MusicSearchDialog : public QDialog {
   GraphicButton* help_ = nullptr;
   std::atomic<bool> abort_{false};
   bool searching_ = false;
+
+  // The six tag fields in list order: check box, and the text box or genre list.
+  struct TagField {
+    QCheckBox* check;
+    QWidget* input;
+  };
+  std::array<TagField, 6> tagFields() const;
   WindowDragger dragger_{this};
 };
 

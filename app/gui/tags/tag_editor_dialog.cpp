@@ -158,8 +158,8 @@ void TagEditorDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TagEditorDialog::mousePressEvent(QMouseEvent* event) { dragger_.Press(event); }
+void TagEditorDialog::mousePressEvent(QMouseEvent* event) { dragger_.press(event); }
 
-void TagEditorDialog::mouseMoveEvent(QMouseEvent* event) { dragger_.Move(event); }
+void TagEditorDialog::mouseMoveEvent(QMouseEvent* event) { dragger_.move(event); }
 
 }  // namespace velmora
