@@ -9,6 +9,7 @@
 #include "gui/frame/artwork.h"
 #include "gui/frame/help.h"
 #include "gui/frame/message_dialog.h"
+#include "gui/frame/theme.h"
 #include "core/frame/texts.h"
 #include "gui/frame/window_texts.h"
 
@@ -22,21 +23,13 @@
 
 namespace velmora {
 
-namespace {
-
-const QString kStyle = QStringLiteral(
-    "QListWidget, QComboBox, QLineEdit { background: #0d1424; color: #e8eef5;"
-    " border: 1px solid #34506e; selection-background-color: #1f8a94; }"
-    "QLabel { color: #f2a93b; font-weight: bold; }");
-
-}  // namespace
-
 FolderChooserDialog::FolderChooserDialog(ChooserMode mode, FileChooserRequest& request, QWidget* owner)
     : QDialog(owner), mode_(mode), request_(request) {
   setObjectName(QStringLiteral("FolderChooserDialog"));
   setModal(true);
   QApplication::setOverrideCursor(Qt::ArrowCursor);
-  setStyleSheet(kStyle);
+  setStyleSheet(theme::ListStyleSheet() +
+                QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(theme::kAmber.name()));
   titleLabel_ = new QLabel(this);
   titleLabel_->setObjectName(QStringLiteral("titleLabel"));
   titleLabel_->setGeometry(16, 10, 300, 22);
@@ -56,7 +49,7 @@ FolderChooserDialog::FolderChooserDialog(ChooserMode mode, FileChooserRequest& r
   pathLabel_ = new QLabel(this);
   pathLabel_->setObjectName(QStringLiteral("pathLabel"));
   pathLabel_->setGeometry(16, 284, 266, 20);
-  pathLabel_->setStyleSheet(QStringLiteral("color: #b8c4d6; font-weight: normal;"));
+  pathLabel_->setStyleSheet(QStringLiteral("color: %1; font-weight: normal;").arg(theme::kMutedText.name()));
   auto button = [this](const char* name, const char* icon, int column) {
     auto* b = new GraphicButton(this);
     b->setObjectName(QLatin1String(name));

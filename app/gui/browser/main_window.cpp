@@ -27,6 +27,7 @@
 #include "gui/frame/help.h"
 #include "gui/frame/message_dialog.h"
 #include "gui/frame/shutdown.h"
+#include "gui/frame/theme.h"
 #include "gui/frame/window_layout.h"
 #include "gui/frame/window_texts.h"
 #include "gui/properties/properties_dialog.h"
@@ -57,14 +58,14 @@ constexpr int kMargin = 6;  // 90 twips
 constexpr int kOemKey5[2] = {Qt::Key_Backslash, Qt::Key_AsciiCircum};
 const char* const kPaneNames[2] = {"source", "target"};
 
-// The lists in the dark look; the keyboard focus has an amber frame, the active file list
-// (the one Tag, Delete and Ctrl+A act on) a teal one.
-const QString kListStyle = QStringLiteral(
-    "QListWidget, QComboBox { background: #0d1424; color: #e8eef5; border: 1px solid #34506e;"
-    " selection-background-color: #1f8a94; }"
-    "QListWidget[active=\"true\"] { border: 2px solid #1f8a94; }"
-    "QListWidget:focus, QComboBox:focus { border: 2px solid #f2a93b; }"
-    "QComboBox QAbstractItemView { background: #0d1424; color: #e8eef5; }");
+// The panes' lists in the dark look; the active file list (the one Tag, Delete and Ctrl+A
+// act on) has a frame in the accent colour, which the keyboard focus's frame covers.
+QString PaneListStyleSheet() {
+  return theme::ListStyleSheet() +
+         QStringLiteral("QListWidget[active=\"true\"] { border: 2px solid %1; }"
+                        "QListWidget:focus { border: 2px solid %2; }")
+             .arg(theme::kAccent.name(), theme::kAmber.name());
+}
 
 
 void ShowOk(const QString& text) { ShowMessage(text, kStyleOk, LoadText(0)); }
@@ -194,7 +195,7 @@ void MainWindow::buildPanes() {
     list->setFont(font);
     for (QWidget* w : {static_cast<QWidget*>(driveLists_[i]), static_cast<QWidget*>(folderLists_[i]),
                        static_cast<QWidget*>(list)})
-      w->setStyleSheet(kListStyle);
+      w->setStyleSheet(PaneListStyleSheet());
     driveLists_[i]->installEventFilter(this);
     folderLists_[i]->installEventFilter(this);
     connect(folderLists_[i], &QListWidget::itemDoubleClicked, this, [this, i](QListWidgetItem* item) {
@@ -204,10 +205,10 @@ void MainWindow::buildPanes() {
     connect(driveLists_[i], &QComboBox::activated, this, [this, i](int index) { changeDrive(i, index); });
     captions_[i] = new QLabel(this);
     captions_[i]->setObjectName(name + QStringLiteral("Caption"));
-    captions_[i]->setStyleSheet(QStringLiteral("color: #f2a93b; font-weight: bold;"));
+    captions_[i]->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::kAmber.name()));
     pathLabels_[i] = new QLabel(this);
     pathLabels_[i]->setObjectName(name + QStringLiteral("PathLabel"));
-    pathLabels_[i]->setStyleSheet(QStringLiteral("color: #b8c4d6;"));
+    pathLabels_[i]->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
     pathLabels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     driveLists_[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   }
@@ -279,7 +280,8 @@ void MainWindow::buildSliders() {
   });
   positionLabel_ = new QLabel(this);
   positionLabel_->setObjectName(QStringLiteral("positionLabel"));
-  positionLabel_->setStyleSheet(QStringLiteral("color: #e8eef5; font: bold 13px 'DejaVu Sans Mono';"));
+  positionLabel_->setStyleSheet(
+      QStringLiteral("color: %1; font: bold 13px 'DejaVu Sans Mono';").arg(theme::kText.name()));
   playback_ = new Playback(positionSlider_, positionLabel_, this);
   connect(playback_, &Playback::playingChanged, this, &MainWindow::showPlayPictures);
 }

@@ -1,5 +1,7 @@
 #include "gui/controls/graphic_button.h"
 
+#include "gui/frame/theme.h"
+
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -77,7 +79,7 @@ void GraphicButton::paintEvent(QPaintEvent*) {
     // The keyboard focus mark: an amber ring inside the button's edge.
     painter.setOpacity(1.0);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xf2, 0xa9, 0x3b), 2));
+    painter.setPen(QPen(theme::kAmber, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
   }

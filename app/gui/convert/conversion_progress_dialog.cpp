@@ -11,7 +11,7 @@
 #include "gui/frame/window_layout.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/convert/dialog_art.h"
+#include "gui/frame/theme.h"
 #include "core/frame/texts.h"
 
 namespace velmora {
@@ -20,7 +20,6 @@ namespace {
 
 const QColor kBarColour(116, 132, 38);
 const QColor kBarBackground(214, 214, 189);
-const QColor kWindowColour(53, 55, 99);
 const QSize kPictureSize(440, 262);
 constexpr int kBorderPixels = 6;  // 90 twips at 15 twips per pixel
 const QString kNoValue = QStringLiteral("--");
@@ -29,7 +28,7 @@ QLabel* MakeLabel(QWidget* parent, const QRect& where, Qt::Alignment align = Qt:
   auto* label = new QLabel(parent);
   label->setGeometry(where);
   label->setAlignment(align);
-  label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  label->setStyleSheet(QLatin1String(theme::kDialogLabelStyle));
   return label;
 }
 
@@ -56,12 +55,12 @@ ConversionProgressDialog::ConversionProgressDialog(QWidget* owner)
   setModal(false);
   setAutoFillBackground(true);
   QPalette windowPalette = palette();
-  windowPalette.setColor(QPalette::Window, kWindowColour);
+  windowPalette.setColor(QPalette::Window, theme::kDialogWindow);
   setPalette(windowPalette);
 
   background_ = new QLabel(this);
   background_->setGeometry(QRect(QPoint(0, 0), kPictureSize));
-  background_->setPixmap(DialogBackground(kPictureSize, kWindowColour));
+  background_->setPixmap(DialogBackground(kPictureSize, theme::kDialogWindow));
 
   titleLabel_ = MakeLabel(this, QRect(16, 8, 300, 24));
   QFont titleFont = titleLabel_->font();

@@ -10,7 +10,7 @@
 #include "gui/frame/window_layout.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/convert/dialog_art.h"
+#include "gui/frame/theme.h"
 #include "core/convert/quality_handover.h"
 #include "core/frame/texts.h"
 #include "gui/frame/window_texts.h"
@@ -20,7 +20,6 @@ namespace velmora {
 
 namespace {
 
-const QColor kWindowColour(53, 55, 99);
 const QSize kPictureSize(420, 300);
 constexpr int kBorderPixels = 6;  // 90 twips at 15 twips per pixel
 constexpr int kTextTitle = 12200;
@@ -34,19 +33,6 @@ int IndexOrDefault(int index, int count, int fallback) {
   return index >= 0 && index < count ? index : fallback;
 }
 
-const char* kWhiteText = "color: white; background: transparent;";
-// Option and check boxes on the dark background: light text, visible indicators, greyed
-// text when disabled.
-const char* kOptionStyle =
-    "QCheckBox, QRadioButton { color: white; background: transparent; }"
-    "QCheckBox:disabled, QRadioButton:disabled { color: #8a8cb0; }"
-    "QCheckBox::indicator, QRadioButton::indicator { width: 12px; height: 12px;"
-    " border: 1px solid #c8cae8; background: #23254a; }"
-    "QRadioButton::indicator { border-radius: 7px; }"
-    "QCheckBox::indicator:checked, QRadioButton::indicator:checked {"
-    " background: rgb(116,132,38); border: 1px solid #e8f0c0; }"
-    "QCheckBox::indicator:disabled { border: 1px solid #6a6c90; }";
-
 }  // namespace
 
 QualityDialog::QualityDialog(QWidget* owner) : QDialog(owner) {
@@ -56,14 +42,14 @@ QualityDialog::QualityDialog(QWidget* owner) : QDialog(owner) {
   // The picture covers the border too, so no strip of the window's own colour shows.
   const QSize windowSize = kPictureSize + QSize(kBorderPixels, kBorderPixels);
   background->setGeometry(QRect(QPoint(0, 0), windowSize));
-  background->setPixmap(DialogBackground(windowSize, kWindowColour));
+  background->setPixmap(DialogBackground(windowSize, theme::kDialogWindow));
 
   QComboBox** lists[5] = {&stereoModeList_, &minBitRateList_, &maxBitRateList_, &qualityList_,
                           &vbrQualityList_};
   for (int i = 0; i < 5; ++i) {
     captions_[i] = new QLabel(this);
     captions_[i]->setGeometry(24, 24 + 30 * i, 150, 24);
-    captions_[i]->setStyleSheet(QString::fromLatin1(kWhiteText));
+    captions_[i]->setStyleSheet(QLatin1String(theme::kDialogLabelStyle));
     *lists[i] = new QComboBox(this);
     (*lists[i])->setGeometry(200, 24 + 30 * i, 180, 24);
   }
@@ -83,7 +69,7 @@ QualityDialog::QualityDialog(QWidget* owner) : QDialog(owner) {
   crcCheck_->setGeometry(150, 232, 120, 22);
   for (QWidget* w : std::initializer_list<QWidget*>{cbrOption_, vbrOption_, vbrHeaderCheck_, copyrightCheck_,
                                                     privateCheck_, originalCheck_, crcCheck_})
-    w->setStyleSheet(QString::fromLatin1(kOptionStyle));
+    w->setStyleSheet(theme::OptionStyleSheet());
 
   helpButton_ = new GraphicButton(this);
   okButton_ = new GraphicButton(this);

@@ -7,6 +7,7 @@
 #include "core/frame/program_paths.h"
 #include "core/frame/texts.h"
 #include "gui/frame/window_texts.h"
+#include "gui/frame/theme.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -41,7 +42,7 @@ AboutDialog::AboutDialog(bool withCloseButton, QWidget* parent) : QDialog(parent
     auto* label = new QLabel(this);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(24, y, 372, h);
-    label->setStyleSheet(QStringLiteral("color: #e8eef5;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kText.name()));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
   };

@@ -2,6 +2,7 @@
 
 #include "core/frame/program_paths.h"
 #include "core/frame/texts.h"
+#include "gui/frame/theme.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -16,11 +17,11 @@
 namespace velmora {
 namespace {
 
-const QColor kNavy(0x1b, 0x23, 0x3d);
-const QColor kDeep(0x10, 0x16, 0x29);
-const QColor kTeal(0x1f, 0x8a, 0x94);
-const QColor kAmber(0xf2, 0xa9, 0x3b);
-const QColor kMist(0xe8, 0xee, 0xf5);
+const QColor& kNavy = theme::kNavy;
+const QColor& kDeep = theme::kWindow;
+const QColor& kTeal = theme::kAccent;
+const QColor& kAmber = theme::kAmber;
+const QColor& kMist = theme::kText;
 
 qreal Ratio(qreal dpr) {
   if (dpr > 0) return dpr;
@@ -113,7 +114,7 @@ QPixmap StartScreen(qreal dpr) {
   FillBackground(p, QRectF(0, 0, w, h), true);
   DrawMark(p, QRectF(36, 70, 120, 120));
   DrawTitle(p, QRectF(180, 86, 320, 120), 46, QStringLiteral("MP3 Encoder"));
-  p.setPen(QColor(0xb8, 0xc4, 0xd6));
+  p.setPen(theme::kMutedText);
   QFont small(QStringLiteral("DejaVu Sans"));
   small.setPixelSize(12);
   p.setFont(small);
@@ -318,7 +319,7 @@ QPixmap Button(const QString& icon, Look look, qreal dpr) {
 
 void PaintBackground(QWidget* w) {
   QPalette palette = w->palette();
-  palette.setColor(QPalette::Window, QColor(0x10, 0x16, 0x29));
+  palette.setColor(QPalette::Window, theme::kWindow);
   w->setPalette(palette);
   w->setAutoFillBackground(true);
 }

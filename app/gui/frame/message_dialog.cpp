@@ -6,6 +6,7 @@
 #include "gui/frame/artwork.h"
 #include "core/frame/texts.h"
 #include "gui/frame/window_texts.h"
+#include "gui/frame/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,7 +97,7 @@ MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent) {
   titleLabel = new QLabel(this);
   titleLabel->setObjectName(QStringLiteral("titleLabel"));
   titleLabel->setGeometry(36, 5, pictureSize.width() - 44, 20);
-  titleLabel->setStyleSheet(QStringLiteral("color: #e8eef5; font-weight: bold;"));
+  titleLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::kText.name()));
   titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   messageLabel = new QLabel(this);
@@ -106,7 +107,7 @@ MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent) {
   QFont font(QStringLiteral("Arial"));
   font.setPointSizeF(11.25);
   messageLabel->setFont(font);
-  messageLabel->setStyleSheet(QStringLiteral("color: #e8eef5;"));
+  messageLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kText.name()));
   messageLabel->setGeometry(16, 38, pictureSize.width() - 32, pictureSize.height() - 38 - 58);
   messageLabel->installEventFilter(this);
 

@@ -14,6 +14,7 @@
 #include "core/frame/settings.h"
 #include "core/frame/texts.h"
 #include "gui/frame/window_texts.h"
+#include "gui/frame/theme.h"
 
 #include <velmora/audio.h>
 
@@ -72,10 +73,10 @@ SplashScreen::SplashScreen(QWidget* parent)
   versionLabel = new QLabel(this);
   versionLabel->setObjectName(QStringLiteral("versionLabel"));
   versionLabel->move(1, 0);  // left 10, top 0 twips
-  versionLabel->setStyleSheet(QStringLiteral("color: #b8c4d6; font-size: 11px;"));
+  versionLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(theme::kMutedText.name()));
   statusLabel = new QLabel(this);
   statusLabel->setObjectName(QStringLiteral("statusLabel"));
-  statusLabel->setStyleSheet(QStringLiteral("color: #e8eef5; font-size: 12px;"));
+  statusLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::kText.name()));
   statusLabel->setAlignment(Qt::AlignRight | Qt::AlignBottom);
   PaintBackground(this);
 }

@@ -1,7 +1,10 @@
 #include "gui/frame/theme.h"
 
+#include "gui/controls/graphic_button.h"
+#include "gui/frame/artwork.h"
+
 #include <QApplication>
-#include <QColor>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -30,10 +33,10 @@ class DarkStyle : public QProxyStyle {
     const QRectF box = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(QPen(enabled ? QColor(0xb8, 0xc4, 0xd6) : QColor(0x6e, 0x78, 0x8c), 1.2));
-    painter->setBrush(enabled ? QColor(0x0d, 0x14, 0x24) : QColor(0x34, 0x3a, 0x48));
+    painter->setPen(QPen(enabled ? theme::kMutedText : QColor(0x6e, 0x78, 0x8c), 1.2));
+    painter->setBrush(enabled ? theme::kBase : QColor(0x34, 0x3a, 0x48));
     painter->drawRoundedRect(box, 2, 2);
-    const QColor mark = enabled ? QColor(0xe8, 0xee, 0xf5) : QColor(0x8a, 0x96, 0xa8);
+    const QColor mark = enabled ? theme::kText : QColor(0x8a, 0x96, 0xa8);
     if (option->state & State_On) {
       QPainterPath tick;
       tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
@@ -51,22 +54,42 @@ class DarkStyle : public QProxyStyle {
 
 }  // namespace
 
+namespace theme {
+
+QString ListStyleSheet() {
+  return QStringLiteral(
+      "QListWidget, QComboBox, QLineEdit { background: #0d1424; color: #e8eef5;"
+      " border: 1px solid #34506e; selection-background-color: #1f8a94; }"
+      "QListWidget:focus, QComboBox:focus, QLineEdit:focus { border: 2px solid #f2a93b; }"
+      "QComboBox QAbstractItemView { background: #0d1424; color: #e8eef5; }");
+}
+
+QString OptionStyleSheet() {
+  return QStringLiteral(
+      "QCheckBox, QRadioButton { color: white; background: transparent; }"
+      "QCheckBox:disabled, QRadioButton:disabled { color: #8a8cb0; }"
+      "QCheckBox::indicator, QRadioButton::indicator { width: 12px; height: 12px;"
+      " border: 1px solid #c8cae8; background: #23254a; }"
+      "QRadioButton::indicator { border-radius: 7px; }"
+      "QCheckBox::indicator:checked, QRadioButton::indicator:checked {"
+      " background: rgb(116,132,38); border: 1px solid #e8f0c0; }"
+      "QCheckBox::indicator:disabled { border: 1px solid #6a6c90; }");
+}
+
+}  // namespace theme
+
 void ApplyDarkTheme() {
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(new DarkStyle(fusion));
-  const QColor window(0x10, 0x16, 0x29);
-  const QColor base(0x0d, 0x14, 0x24);
-  const QColor text(0xe8, 0xee, 0xf5);
-  const QColor accent(0x1f, 0x8a, 0x94);
   QPalette p;
-  p.setColor(QPalette::Window, window);
-  p.setColor(QPalette::WindowText, text);
-  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::Window, theme::kWindow);
+  p.setColor(QPalette::WindowText, theme::kText);
+  p.setColor(QPalette::Base, theme::kBase);
   p.setColor(QPalette::AlternateBase, QColor(0x16, 0x20, 0x36));
-  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Text, theme::kText);
   p.setColor(QPalette::Button, QColor(0x1c, 0x27, 0x40));
-  p.setColor(QPalette::ButtonText, text);
-  p.setColor(QPalette::Highlight, accent);
+  p.setColor(QPalette::ButtonText, theme::kText);
+  p.setColor(QPalette::Highlight, theme::kAccent);
   p.setColor(QPalette::HighlightedText, Qt::white);
   p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xfb, 0xe0));
   p.setColor(QPalette::ToolTipText, QColor(0x20, 0x20, 0x20));
@@ -89,6 +112,30 @@ void ApplyDarkTheme() {
       "QComboBox QAbstractItemView { background: #0d1424; color: #e8eef5;"
       " selection-background-color: #1f8a94; border: 1px solid #34506e; }"
       "QTextBrowser { background: #0d1424; color: #e8eef5; border: 1px solid #34506e; }"));
+}
+
+void PaintDialogButton(GraphicButton* button, ButtonSymbol symbol) {
+  const char* icon = symbol == ButtonSymbol::Ok       ? "OK"
+                     : symbol == ButtonSymbol::Cancel ? "CANCEL"
+                                                      : "HELP";
+  const ButtonPictures pictures = ButtonPicturesFor(QString::fromLatin1(icon));
+  button->setNormalPixmap(pictures.normal);
+  button->setHoverPixmap(pictures.over);
+  button->setPressedPixmap(pictures.pushed);
+  button->resize(pictures.normal.deviceIndependentSize().toSize());
+  button->setText(QString());
+}
+
+QPixmap DialogBackground(const QSize& size, const QColor& base) {
+  QPixmap picture(size);
+  QPainter p(&picture);
+  QLinearGradient shade(0, 0, 0, size.height());
+  shade.setColorAt(0, base.lighter(125));
+  shade.setColorAt(1, base.darker(115));
+  p.fillRect(picture.rect(), shade);
+  p.setPen(QPen(base.lighter(170), 1));
+  p.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+  return picture;
 }
 
 }  // namespace velmora

@@ -14,7 +14,7 @@
 #include "core/frame/log.h"
 #include "core/frame/texts.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/convert/dialog_art.h"
+#include "gui/frame/theme.h"
 #include "gui/frame/artwork.h"
 #include "gui/frame/window_layout.h"
 #include "gui/frame/window_texts.h"
@@ -24,7 +24,6 @@ namespace velmora {
 
 namespace {
 
-const QColor kWindowColour(53, 55, 99);
 const QSize kPictureSize(460, 510);
 constexpr int kBorderPixels = 6;  // 90 twips at 15 twips per pixel
 constexpr int kTickerMs = 50;
@@ -54,9 +53,9 @@ PropertiesDialog::PropertiesDialog(QWidget* owner)
   WriteLog(kLogSection, QStringLiteral("Start Bigfonts"));
   auto* background = new QLabel(this);
   background->setGeometry(QRect(QPoint(0, 0), kPictureSize));
-  background->setPixmap(DialogBackground(kPictureSize, kWindowColour));
+  background->setPixmap(DialogBackground(kPictureSize, theme::kDialogWindow));
 
-  const QString labelStyle = QStringLiteral("color: white; background: transparent;");
+  const QString labelStyle = QLatin1String(theme::kDialogLabelStyle);
   for (int i = 0; i < 8; ++i) {
     rowLabel_[i] = new QLabel(this);
     rowLabel_[i]->setGeometry(20, 20 + 30 * i, 80, 24);

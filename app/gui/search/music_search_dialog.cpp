@@ -15,7 +15,7 @@
 #include "core/frame/texts.h"
 #include "core/tags/id3v1.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/convert/dialog_art.h"
+#include "gui/frame/theme.h"
 #include "gui/frame/message_dialog.h"
 #include "gui/frame/window_layout.h"
 #include "gui/frame/window_texts.h"
@@ -25,13 +25,12 @@ namespace velmora {
 
 namespace {
 
-const QColor kWindowColour(53, 55, 99);
 const QSize kPictureSize(520, 470);
 constexpr int kBorderPixels = 6;
 constexpr int kSizeCharacters = 6;
 constexpr int kTextLimit = 30;  // the ID3v1 text fields
 constexpr int kYearLimit = 4;
-const QString kLabelStyle = QStringLiteral("color: white; background: transparent;");
+const QString kLabelStyle = QLatin1String(theme::kDialogLabelStyle);
 // A check box's caption is dimmed while the box is disabled, as the fields beside it are.
 const QString kCheckStyle = QStringLiteral(
     "QCheckBox { color: white; background: transparent; } QCheckBox:disabled { color: #8a96a8; }");
@@ -53,7 +52,7 @@ MusicSearchDialog::MusicSearchDialog(QWidget* owner) : QDialog(owner) {
   setModal(true);
   auto* background = new QLabel(this);
   background->setGeometry(QRect(QPoint(0, 0), kPictureSize));
-  background->setPixmap(DialogBackground(kPictureSize, kWindowColour));
+  background->setPixmap(DialogBackground(kPictureSize, theme::kDialogWindow));
 
   auto label = [this](int x, int y, int w, int h) {
     auto* l = new QLabel(this);

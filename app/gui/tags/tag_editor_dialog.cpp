@@ -10,7 +10,7 @@
 #include "gui/frame/window_layout.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/convert/dialog_art.h"
+#include "gui/frame/theme.h"
 #include "core/frame/texts.h"
 #include "gui/frame/window_texts.h"
 #include "gui/frame/dialog_buttons.h"
@@ -19,7 +19,6 @@ namespace velmora {
 
 namespace {
 
-const QColor kWindowColour(53, 55, 99);
 const QSize kPictureSize(400, 270);
 constexpr int kBorderPixels = 6;  // 90 twips at 15 twips per pixel
 constexpr int kTextLimit = 30;
@@ -35,13 +34,13 @@ TagEditorDialog::TagEditorDialog(QWidget* owner) : QDialog(owner) {
   // The picture covers the border too, so no strip of the window's own colour shows.
   const QSize windowSize = kPictureSize + QSize(kBorderPixels, kBorderPixels);
   background->setGeometry(QRect(QPoint(0, 0), windowSize));
-  background->setPixmap(DialogBackground(windowSize, kWindowColour));
+  background->setPixmap(DialogBackground(windowSize, theme::kDialogWindow));
 
   QLineEdit** boxes[5] = {&titleEdit_, &artistEdit_, &albumEdit_, &yearEdit_, &commentEdit_};
   for (int i = 0; i < 6; ++i) {
     captions_[i] = new QLabel(this);
     captions_[i]->setGeometry(24, 24 + 32 * i, 100, 24);
-    captions_[i]->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    captions_[i]->setStyleSheet(QLatin1String(theme::kDialogLabelStyle));
   }
   for (int i = 0; i < 5; ++i) {
     *boxes[i] = new QLineEdit(this);
