@@ -32,11 +32,11 @@ AboutDialog::AboutDialog(bool withCloseButton, QWidget* parent) : QDialog(parent
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   const QPixmap picture = Picture(QStringLiteral("ABOUTSCREEN"));
   const QSize size = picture.deviceIndependentSize().toSize();
-  pictureLabel = new QLabel(this);
-  pictureLabel->setObjectName(QStringLiteral("picture"));
-  pictureLabel->setPixmap(picture);
-  pictureLabel->setGeometry(0, 0, size.width(), size.height());
-  pictureLabel->installEventFilter(this);
+  pictureLabel_ = new QLabel(this);
+  pictureLabel_->setObjectName(QStringLiteral("picture"));
+  pictureLabel_->setPixmap(picture);
+  pictureLabel_->setGeometry(0, 0, size.width(), size.height());
+  pictureLabel_->installEventFilter(this);
 
   auto makeLabel = [this](const char* name, int y, int h) {
     auto* label = new QLabel(this);
@@ -46,43 +46,43 @@ AboutDialog::AboutDialog(bool withCloseButton, QWidget* parent) : QDialog(parent
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
   };
-  nameLabel = makeLabel("nameLabel", 132, 22);
-  versionLabel = makeLabel("versionLabel", 156, 20);
-  makerLabel = makeLabel("makerLabel", 184, 40);
-  makerLabel->setWordWrap(true);
+  nameLabel_ = makeLabel("nameLabel", 132, 22);
+  versionLabel_ = makeLabel("versionLabel", 156, 20);
+  makerLabel_ = makeLabel("makerLabel", 184, 40);
+  makerLabel_->setWordWrap(true);
 
-  closeButton = new GraphicButton(this);
-  closeButton->setObjectName(QStringLiteral("closeButton"));
+  closeButton_ = new GraphicButton(this);
+  closeButton_->setObjectName(QStringLiteral("closeButton"));
   const ButtonPictures pictures = ButtonPicturesFor(QStringLiteral("EXIT"));
-  closeButton->setNormalPixmap(pictures.normal);
-  closeButton->setHoverPixmap(pictures.over);
-  closeButton->setPressedPixmap(pictures.pushed);
-  closeButton->resize(40, 40);
-  closeButton->move(size.width() - 52, size.height() - 52);
-  closeButton->setVisible(withCloseButton);
-  connect(closeButton, &GraphicButton::clicked, this, &QDialog::accept);
+  closeButton_->setNormalPixmap(pictures.normal);
+  closeButton_->setHoverPixmap(pictures.over);
+  closeButton_->setPressedPixmap(pictures.pushed);
+  closeButton_->resize(40, 40);
+  closeButton_->move(size.width() - 52, size.height() - 52);
+  closeButton_->setVisible(withCloseButton);
+  connect(closeButton_, &GraphicButton::clicked, this, &QDialog::accept);
 
   setFixedSize(size.width() + 6, size.height() + 6);
   PaintBackground(this);
   BlankControlTexts(this);
   setWindowTitle(LoadText(0));
-  QFont bold = nameLabel->font();
+  QFont bold = nameLabel_->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.15);
-  nameLabel->setFont(bold);
-  nameLabel->setText(LoadText(0));
-  versionLabel->setText(LoadText(0) + LoadText(1214) + u' ' + VersionLabel());
-  makerLabel->setText(LoadText(409));
-  closeButton->setText(QString());
-  closeButton->setToolTipText(QString());
+  nameLabel_->setFont(bold);
+  nameLabel_->setText(LoadText(0));
+  versionLabel_->setText(LoadText(0) + LoadText(1214) + u' ' + VersionLabel());
+  makerLabel_->setText(LoadText(409));
+  closeButton_->setText(QString());
+  closeButton_->setToolTipText(QString());
   tooltips_ = new ToolTipGroup(this, 200, 200, 200);
-  tooltips_->addTool(closeButton, LoadText(19));
+  tooltips_->addTool(closeButton_, LoadText(19));
   CenterForm(this);
   PlayStartSound();
 }
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == pictureLabel && event->type() == QEvent::MouseButtonRelease) {
+  if (watched == pictureLabel_ && event->type() == QEvent::MouseButtonRelease) {
     accept();
     return true;
   }

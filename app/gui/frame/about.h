@@ -17,18 +17,17 @@ class AboutDialog : public QDialog {
  public:
   explicit AboutDialog(bool withCloseButton = true, QWidget* parent = nullptr);
 
-  QLabel* pictureLabel;
-  QLabel* nameLabel;
-  QLabel* versionLabel;
-  QLabel* makerLabel;
-  GraphicButton* closeButton;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  ToolTipGroup* tooltips_;
+  QLabel* pictureLabel_ = nullptr;
+  QLabel* nameLabel_ = nullptr;
+  QLabel* versionLabel_ = nullptr;
+  QLabel* makerLabel_ = nullptr;
+  GraphicButton* closeButton_ = nullptr;
+  ToolTipGroup* tooltips_ = nullptr;
 };
 
 // Plays "start.wav" from the program folder without waiting, when it exists.

@@ -67,24 +67,24 @@ SplashScreen::SplashScreen(QWidget* parent)
   setObjectName(QStringLiteral("SplashScreen"));
   setAttribute(Qt::WA_ShowWithoutActivating, false);
   setFocusPolicy(Qt::StrongFocus);
-  pictureLabel = new QLabel(this);
-  pictureLabel->setObjectName(QStringLiteral("picture"));
-  pictureLabel->setProperty("pictureBox", true);
-  versionLabel = new QLabel(this);
-  versionLabel->setObjectName(QStringLiteral("versionLabel"));
-  versionLabel->move(1, 0);  // left 10, top 0 twips
-  versionLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(theme::kMutedText.name()));
-  statusLabel = new QLabel(this);
-  statusLabel->setObjectName(QStringLiteral("statusLabel"));
-  statusLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::kText.name()));
-  statusLabel->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+  pictureLabel_ = new QLabel(this);
+  pictureLabel_->setObjectName(QStringLiteral("picture"));
+  pictureLabel_->setProperty("pictureBox", true);
+  versionLabel_ = new QLabel(this);
+  versionLabel_->setObjectName(QStringLiteral("versionLabel"));
+  versionLabel_->move(1, 0);  // left 10, top 0 twips
+  versionLabel_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(theme::kMutedText.name()));
+  statusLabel_ = new QLabel(this);
+  statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+  statusLabel_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::kText.name()));
+  statusLabel_->setAlignment(Qt::AlignRight | Qt::AlignBottom);
   PaintBackground(this);
 }
 
 void SplashScreen::placeStatus() {
-  statusLabel->adjustSize();
-  const QRect picture = pictureLabel->geometry();
-  statusLabel->move(picture.right() - statusLabel->width() - 8, picture.bottom() - statusLabel->height() - 6);
+  statusLabel_->adjustSize();
+  const QRect picture = pictureLabel_->geometry();
+  statusLabel_->move(picture.right() - statusLabel_->width() - 8, picture.bottom() - statusLabel_->height() - 6);
 }
 
 void SplashScreen::keyPressEvent(QKeyEvent* event) {

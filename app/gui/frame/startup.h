@@ -18,9 +18,6 @@ class SplashScreen : public QWidget {
  public:
   explicit SplashScreen(QWidget* parent = nullptr);
 
-  QLabel* pictureLabel;
-  QLabel* versionLabel;
-  QLabel* statusLabel;
   // Key code of the last key pressed while the splash was up (0: none).
   int lastKey = 0;
 
@@ -29,6 +26,11 @@ class SplashScreen : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QLabel* pictureLabel_ = nullptr;
+  QLabel* versionLabel_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
 };
 
 enum class StartupOutcome {
