@@ -67,7 +67,6 @@ QString PaneListStyleSheet() {
              .arg(theme::kAccent.name(), theme::kAmber.name());
 }
 
-
 void ShowOk(const QString& text) { ShowMessage(text, kStyleOk, LoadText(0)); }
 
 // The main window as the batch conversion sees it.
@@ -469,7 +468,6 @@ void MainWindow::showTagEditor() {
   tagEditor()->preFill(FileNameOf(file));
   tagEditor()->exec();
 }
-
 
 // ---- the active entry ----
 
