@@ -81,7 +81,16 @@ SplashScreen::SplashScreen(QWidget* parent)
   PaintBackground(this);
 }
 
-void SplashScreen::placeStatus() {
+void SplashScreen::placePicture(const QSize& size) {
+  pictureLabel_->setGeometry(0, 0, size.width(), size.height());
+}
+
+void SplashScreen::showPicture(const QPixmap& picture) { pictureLabel_->setPixmap(picture); }
+
+void SplashScreen::showTexts(const QString& version, const QString& status) {
+  versionLabel_->setText(version);
+  versionLabel_->adjustSize();
+  statusLabel_->setText(status);
   statusLabel_->adjustSize();
   const QRect picture = pictureLabel_->geometry();
   statusLabel_->move(picture.right() - statusLabel_->width() - 8, picture.bottom() - statusLabel_->height() - 6);
@@ -166,7 +175,7 @@ StartupOutcome RunStartUp(const StartupTiming& timing, std::function<QWidget*()>
   BlankControlTexts(window.get());
   const QPixmap picture = Picture(QStringLiteral("STARTSCREEN"));
   const QSize size = picture.deviceIndependentSize().toSize();
-  window->pictureLabel->setGeometry(0, 0, size.width(), size.height());
+  window->placePicture(size);
   AdjustForLargeFonts(window.get());
   window->setFixedSize(size.width() + kMargin, size.height() + kMargin);
   CenterForm(window.get());
@@ -177,11 +186,8 @@ StartupOutcome RunStartUp(const StartupTiming& timing, std::function<QWidget*()>
   }
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  window->pictureLabel->setPixmap(picture);
-  window->versionLabel->setText(VersionLabel());
-  window->versionLabel->adjustSize();
-  window->statusLabel->setText(LoadText(27200));
-  window->placeStatus();
+  window->showPicture(picture);
+  window->showTexts(VersionLabel(), LoadText(27200));
   CenterForm(window.get());
   window->show();
   window->activateWindow();
@@ -220,7 +226,7 @@ StartupOutcome RunStartUp(const StartupTiming& timing, std::function<QWidget*()>
   for (const QString& entry : ListDrives())
     WriteLog(QStringLiteral("frmStartup!Form_Load"), entry);
 
-  window->pictureLabel->setPixmap(Picture(QStringLiteral("STARTSCREEN")));
+  window->showPicture(Picture(QStringLiteral("STARTSCREEN")));
   ProcessPending();
   CenterForm(window.get());
 

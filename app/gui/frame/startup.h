@@ -21,8 +21,11 @@ class SplashScreen : public QWidget {
   // Key code of the last key pressed while the splash was up (0: none).
   int lastKey = 0;
 
-  // Places the status label at the right and bottom edges of the picture.
-  void placeStatus();
+  // The picture's place (the window's size without its margin), and the picture.
+  void placePicture(const QSize& size);
+  void showPicture(const QPixmap& picture);
+  // The version line, and the status at the right and bottom edges of the picture.
+  void showTexts(const QString& version, const QString& status);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
