@@ -266,7 +266,7 @@ class ConvertBatchTest : public QObject {
     QCOMPARE(dialogs_.messages.size(), 1);
     QCOMPARE(dialogs_.messages.first(), QStringLiteral("Overwrite the existing file?\n") +
                                             Str(dst_ / "b.mp3"));
-    QCOMPARE(dialogs_.chooserModes, QList<int>{2});
+    QVERIFY(dialogs_.chooserModes == QList<ChooserMode>{ChooserMode::FileName});
     QCOMPARE(dialogs_.chooserFolders.first(), Str(dst_) + QLatin1Char('/'));
     QCOMPARE(dialogs_.chooserNames.first(), QStringLiteral("b.mp3"));
     QCOMPARE(progress_.fileCount, 1);
@@ -471,7 +471,7 @@ class ConvertBatchTest : public QObject {
     QCOMPARE(dialogs_.messages.last(),
              QStringLiteral("It is not possible to save song.mp3 to a CD-ROM drive. Please "
                             "select a new directory!"));
-    QCOMPARE(dialogs_.chooserModes.last(), 3);
+    QVERIFY(dialogs_.chooserModes.last() == ChooserMode::Folder);
 
     // A full medium: message with the path, folder chooser; cancelling drops the file.
     dialogs_.choices = {FileChoice{false, {}, Str(other)}};

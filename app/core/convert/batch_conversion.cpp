@@ -14,8 +14,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kChooseFileName = 2;
-constexpr int kChooseFolder = 3;
 
 constexpr int64_t kUpdateIntervalMs = 1000;
 constexpr double kAnyFreeByte = 1.0;
@@ -68,7 +66,7 @@ bool BatchConversion::CheckTargetPath(QString& path, double minimumFree,
     if (IsCdRomPath(folder)) {
       ports_.window->SetPointer(ConversionPointer::Normal);
       dialogs.ShowMessage(LoadText(20004) + fileName + LoadText(20005), kStyleOk);
-      const FileChoice choice = dialogs.ChooseFile(kChooseFolder, folder, fileName);
+      const FileChoice choice = dialogs.ChooseFile(ChooserMode::Folder, folder, fileName);
       if (choice.cancelled) return false;
       folder = choice.chosenFolder;
       continue;
@@ -79,7 +77,7 @@ bool BatchConversion::CheckTargetPath(QString& path, double minimumFree,
       dialogs.ShowMessage(LoadText(20006) + QLatin1Char('\n') + path + QLatin1Char('\n') +
                               LoadText(20007),
                           kStyleOk);
-      const FileChoice choice = dialogs.ChooseFile(kChooseFolder, folder, fileName);
+      const FileChoice choice = dialogs.ChooseFile(ChooserMode::Folder, folder, fileName);
       if (choice.cancelled) return false;
       folder = EnsureTrailingSlash(choice.chosenFolder);
     }
@@ -91,7 +89,7 @@ bool BatchConversion::CheckTargetPath(QString& path, double minimumFree,
       // Yes: the old file stays until the new MP3 is complete and is renamed over it,
       // so a failed or cancelled conversion leaves it as it was.
       if (answer == kResultYes) return true;
-      const FileChoice choice = dialogs.ChooseFile(kChooseFileName, folder, fileName);
+      const FileChoice choice = dialogs.ChooseFile(ChooserMode::FileName, folder, fileName);
       if (choice.cancelled) return false;
       if (!FileExists(choice.fullPath)) {
         path = choice.fullPath;

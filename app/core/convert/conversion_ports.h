@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/browser/file_chooser.h"
 #include "core/convert/quality_handover.h"
 #include "core/tags/tag_handover.h"
 
@@ -33,7 +34,7 @@ class ConversionWindow {
   virtual void ProcessEvents() = 0;
 };
 
-// What the file chooser answers (mode 2: a file name to save under; mode 3: a folder).
+// What the file chooser answers.
 struct FileChoice {
   bool cancelled = true;
   QString fullPath;
@@ -46,7 +47,7 @@ class ConversionDialogs {
   virtual ~ConversionDialogs() = default;
   // The application's message box with its style codes and results (6 yes, 7 no, 1 OK).
   virtual int ShowMessage(const QString& text, int style) = 0;
-  virtual FileChoice ChooseFile(int mode, const QString& startFolder,
+  virtual FileChoice ChooseFile(ChooserMode mode, const QString& startFolder,
                                 const QString& fileName) = 0;
   // The system message box that lists the encoder parameters when the log is on.
   virtual void ShowParameters(const QString& text) = 0;

@@ -23,7 +23,8 @@ int ScriptedDialogs::ShowMessage(const QString& text, int style) {
   return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
 }
 
-FileChoice ScriptedDialogs::ChooseFile(int mode, const QString& startFolder, const QString& fileName) {
+FileChoice ScriptedDialogs::ChooseFile(ChooserMode mode, const QString& startFolder,
+                                        const QString& fileName) {
   chooserModes.append(mode);
   chooserFolders.append(startFolder);
   chooserNames.append(fileName);

@@ -52,7 +52,7 @@ class ScriptedDialogs : public ConversionDialogs {
   QList<int> answers;
   int defaultAnswer = 7;  // No
   QList<FileChoice> choices;
-  QList<int> chooserModes;
+  QList<ChooserMode> chooserModes;
   QStringList chooserFolders;
   QStringList chooserNames;
   QStringList parameters;
@@ -60,7 +60,7 @@ class ScriptedDialogs : public ConversionDialogs {
   std::function<void(const QString&)> onMessage;
 
   int ShowMessage(const QString& text, int style) override;
-  FileChoice ChooseFile(int mode, const QString& startFolder, const QString& fileName) override;
+  FileChoice ChooseFile(ChooserMode mode, const QString& startFolder, const QString& fileName) override;
   void ShowParameters(const QString& text) override { parameters.append(text); }
 };
 

@@ -796,9 +796,8 @@ void MainWindow::startConversion(const QStringList& dropped) {
     const int active = session_.activePane();
     return session_.selectedPaths(active, selectedEntries(active));
   });
-  MessageBoxDialogs dialogs([this](int mode, const QString& folder, const QString& name) {
-    // The conversion asks with the chooser's numbers (2: a file name, 3: a folder).
-    return ChooseWithDialog(this, static_cast<ChooserMode>(mode), folder, name);
+  MessageBoxDialogs dialogs([this](ChooserMode mode, const QString& folder, const QString& name) {
+    return ChooseWithDialog(this, mode, folder, name);
   });
   ConversionProgressDialog progress(this);
   DialogChoices choices([this] { return qualityDialog(); }, [this] { return tagEditor(); });

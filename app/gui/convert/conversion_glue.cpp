@@ -11,7 +11,7 @@ int MessageBoxDialogs::ShowMessage(const QString& text, int style) {
   return velmora::ShowMessage(text, style, LoadText(0));
 }
 
-FileChoice MessageBoxDialogs::ChooseFile(int mode, const QString& startFolder,
+FileChoice MessageBoxDialogs::ChooseFile(ChooserMode mode, const QString& startFolder,
                                          const QString& fileName) {
   return chooser_ ? chooser_(mode, startFolder, fileName) : FileChoice{};
 }

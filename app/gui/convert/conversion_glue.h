@@ -14,13 +14,13 @@ class TagEditorDialog;
 class MessageBoxDialogs : public ConversionDialogs {
  public:
   using Chooser =
-      std::function<FileChoice(int mode, const QString& startFolder, const QString& fileName)>;
+      std::function<FileChoice(ChooserMode mode, const QString& startFolder, const QString& fileName)>;
   explicit MessageBoxDialogs(Chooser chooser) : chooser_(std::move(chooser)) {}
 
   // The message box titled with the program name (text 0).
   int ShowMessage(const QString& text, int style) override;
   // Without a chooser every choice counts as cancelled.
-  FileChoice ChooseFile(int mode, const QString& startFolder, const QString& fileName) override;
+  FileChoice ChooseFile(ChooserMode mode, const QString& startFolder, const QString& fileName) override;
   // The system's standard box with its default title.
   void ShowParameters(const QString& text) override;
 
