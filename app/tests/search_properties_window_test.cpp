@@ -365,13 +365,13 @@ class SearchPropertiesWindowTest : public QObject {
     const std::string taggedBytes{std::istreambuf_iterator<char>(taggedStream), {}};
 
     PropertiesDialog dialog;
-    dialog.SetPlayLengthSource([](const QString&) { return int64_t{-1}; });
+    dialog.setPlayLengthSource([](const QString&) { return int64_t{-1}; });
     auto* genre = Find<QComboBox>(&dialog, "cmbGenre");
-    dialog.ShowFile(Q(tagged));
+    dialog.showFile(Q(tagged));
     QCOMPARE(genre->currentIndex(), 17);
     // Another file while the window is open: no genre of the previous file, and Save writes
     // into the file shown, with genre 0 for no selection.
-    dialog.ShowFile(Q(untagged));
+    dialog.showFile(Q(untagged));
     QCOMPARE(genre->currentIndex(), -1);
     QVERIFY(Find<QLineEdit>(&dialog, "txtTitel")->text().isEmpty());
     Find<QLineEdit>(&dialog, "txtTitel")->setText(QStringLiteral("Untagged no more"));
@@ -387,11 +387,11 @@ class SearchPropertiesWindowTest : public QObject {
     const fs::path before[] = {tagged, wav, untagged};
     for (const fs::path& first : before) {
       for (const fs::path& file : {tagged, untagged, wav, other}) {
-        dialog.ShowFile(Q(first));
-        dialog.ShowFile(Q(file));
+        dialog.showFile(Q(first));
+        dialog.showFile(Q(file));
         PropertiesDialog fresh;
-        fresh.SetPlayLengthSource([](const QString&) { return int64_t{-1}; });
-        fresh.ShowFile(Q(file));
+        fresh.setPlayLengthSource([](const QString&) { return int64_t{-1}; });
+        fresh.showFile(Q(file));
         const QString step = Q(first.filename()) + QStringLiteral(" then ") + Q(file.filename());
         QVERIFY2(genre->currentIndex() == Find<QComboBox>(&fresh, "cmbGenre")->currentIndex(),
                  qPrintable(step + ": genre"));
