@@ -242,7 +242,7 @@ class MessageBoxTest : public QObject {
     mainWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     QtFileOperationDialogs dialogs(&mainWindow);
-    QVERIFY(dialogs.Progress(QStringLiteral("Copying"), 0, 2, QStringLiteral("a.wav")));
+    QVERIFY(dialogs.progress(QStringLiteral("Copying"), 0, 2, QStringLiteral("a.wav")));
     // The progress window as its own timer shows it half a second into the copy.
     auto* copying = mainWindow.findChild<QProgressDialog*>();
     QVERIFY(copying);
@@ -257,13 +257,13 @@ class MessageBoxTest : public QObject {
       over = WindowsOver(box);
       box->button(QMessageBox::Ok)->click();
     });
-    dialogs.Error(QStringLiteral("Copying"), QStringLiteral("Cannot copy a.wav: No space left on device"));
+    dialogs.error(QStringLiteral("Copying"), QStringLiteral("Cannot copy a.wav: No space left on device"));
     QVERIFY(shown);
     QVERIFY2(over.isEmpty(), qPrintable("the message stands under " + over.join(", ")));
     // The next item gets its progress window again.
-    QVERIFY(dialogs.Progress(QStringLiteral("Copying"), 1, 2, QStringLiteral("b.wav")));
+    QVERIFY(dialogs.progress(QStringLiteral("Copying"), 1, 2, QStringLiteral("b.wav")));
     QVERIFY(mainWindow.findChild<QProgressDialog*>());
-    dialogs.ProgressDone();
+    dialogs.progressDone();
   }
 
   void handlerAnswersWithoutAWindow() {
