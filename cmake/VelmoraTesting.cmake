@@ -44,11 +44,29 @@ function(velmora_require_inside_tree path what)
   endif()
 endfunction()
 
+# velmora_compile_test_sources_quickly(<sources...>)
+# In the sanitizer build the tests' own sources are compiled without optimisation: they
+# make up two thirds of the build's compile time at -O2, and what they check runs in the
+# libraries, which keep their optimisation. Sources outside a tests folder (library
+# kernels built into a test) keep the build's flags.
+function(velmora_compile_test_sources_quickly)
+  if(NOT VELMORA_SANITIZE)
+    return()
+  endif()
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE)
+    if(path MATCHES "/tests/")
+      set_property(SOURCE "${source}" APPEND PROPERTY COMPILE_OPTIONS -O0)
+    endif()
+  endforeach()
+endfunction()
+
 # velmora_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [TIMEOUT s])
 # Builds a GoogleTest executable linked to the test support library and registers it.
 function(velmora_add_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  velmora_compile_test_sources_quickly(${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE velmora_testsupport GTest::gtest_main ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT ARG_TIMEOUT)
@@ -63,6 +81,7 @@ endfunction()
 function(velmora_add_qttest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  velmora_compile_test_sources_quickly(${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE velmora_testsupport Qt6::Test Qt6::Widgets ${ARG_LIBS})
