@@ -11,7 +11,7 @@
 #include "core/convert/batch_conversion.h"
 #include "core/convert/headless_ports.h"
 #include "core/convert/mp3codec_encoder.h"
-#include "core/frame/message_codes.h"
+#include "core/shell/message_codes.h"
 
 using namespace velmora;
 

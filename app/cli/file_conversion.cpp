@@ -17,7 +17,7 @@
 #include "core/convert/mp3_conversion.h"
 #include "core/convert/mp3codec_encoder.h"
 #include "core/convert/target_placement.h"
-#include "core/frame/binder.h"
+#include "core/shell/binder.h"
 #include "fileio/open.h"
 
 namespace velmora::cli {

@@ -10,7 +10,7 @@
 #include "cli/options.h"
 #include "cli/protocol.h"
 #include "core/convert/target_placement.h"
-#include "core/frame/settings.h"
+#include "core/shell/settings.h"
 
 namespace velmora::cli {
 

@@ -21,7 +21,7 @@
 #include "cli/temporaries.h"
 #include "cli/worker.h"
 #include "cli/worker_pool.h"
-#include "core/frame/binder.h"
+#include "core/shell/binder.h"
 
 namespace velmora::cli {
 

@@ -3,7 +3,7 @@
 #include "core/browser/drives.h"
 #include "gui/browser/folder_chooser_dialog.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/message_dialog.h"
+#include "gui/shell/message_dialog.h"
 #include "tests/find_widget.h"
 
 #include <testsupport/tempdir.h>
@@ -25,7 +25,7 @@ namespace {
 QString Str(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 }  // namespace
 
-#include "gui/frame/theme.h"
+#include "gui/shell/theme.h"
 
 #include "dialog_help.h"
 #include "window_looks.h"

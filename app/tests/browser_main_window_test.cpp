@@ -5,12 +5,12 @@
 #include "tests/main_window_widgets.h"
 
 #include "gui/controls/graphic_button.h"
-#include "core/frame/binder.h"
-#include "gui/frame/message_dialog.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/settings.h"
-#include "gui/frame/theme.h"
-#include "core/frame/texts.h"
+#include "core/shell/binder.h"
+#include "gui/shell/message_dialog.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/settings.h"
+#include "gui/shell/theme.h"
+#include "core/shell/texts.h"
 #include "tests/window_looks.h"
 
 #include <testsupport/signals.h>

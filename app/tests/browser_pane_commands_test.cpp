@@ -4,7 +4,7 @@
 // table of cases.
 #include "core/browser/drives.h"
 #include "core/browser/pane_commands.h"
-#include "core/frame/texts.h"
+#include "core/shell/texts.h"
 
 #include <testsupport/tempdir.h>
 

@@ -7,9 +7,9 @@
 #include "gui/browser/master_volume.h"
 #include "gui/controls/picture_slider.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/message_dialog.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/settings.h"
+#include "gui/shell/message_dialog.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/settings.h"
 
 #include <velmora/media.h>
 

@@ -4,8 +4,8 @@
 // second look at a drive that is not ready; the drive list's entry for a folder.
 #include "core/browser/browser_session.h"
 #include "core/browser/drives.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/texts.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/texts.h"
 
 #include <testsupport/tempdir.h>
 

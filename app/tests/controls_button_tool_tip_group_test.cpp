@@ -2,7 +2,7 @@
 // text helpers that work on them.
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/window_texts.h"
+#include "gui/shell/window_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -18,9 +18,9 @@
 #include "core/convert/batch_conversion.h"
 #include "core/convert/headless_ports.h"
 #include "core/convert/mp3codec_encoder.h"
-#include "core/frame/binder.h"
-#include "core/frame/log.h"
-#include "core/frame/texts.h"
+#include "core/shell/binder.h"
+#include "core/shell/log.h"
+#include "core/shell/texts.h"
 #include "core/tags/id3v1.h"
 
 using namespace velmora;

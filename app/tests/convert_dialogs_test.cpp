@@ -18,13 +18,13 @@
 #include "gui/controls/graphic_button.h"
 #include "gui/convert/quality_dialog.h"
 #include "gui/convert/conversion_progress_dialog.h"
-#include "core/frame/settings.h"
+#include "core/shell/settings.h"
 
 using namespace velmora;
 
-#include "core/frame/program_paths.h"
+#include "core/shell/program_paths.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/help.h"
+#include "gui/shell/help.h"
 #include "dialog_help.h"
 
 using velmora::dialog_test::HelpOpensOverTheDialog;

@@ -19,7 +19,7 @@
 #include "core/convert/mp3_conversion.h"
 #include "core/convert/mp3codec_encoder.h"
 #include "core/convert/target_placement.h"
-#include "core/frame/binder.h"
+#include "core/shell/binder.h"
 #include "core/tags/id3v1.h"
 
 using namespace velmora;

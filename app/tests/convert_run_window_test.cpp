@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "tests/find_widget.h"
-#include "gui/frame/theme.h"
+#include "gui/shell/theme.h"
 
 #include <testsupport/signals.h>
 #include <testsupport/tempdir.h>
@@ -24,9 +24,9 @@
 #include "gui/convert/quality_dialog.h"
 #include "gui/convert/conversion_progress_dialog.h"
 #include "core/convert/mp3codec_encoder.h"
-#include "core/frame/binder.h"
-#include "gui/frame/message_dialog.h"
-#include "core/frame/settings.h"
+#include "core/shell/binder.h"
+#include "gui/shell/message_dialog.h"
+#include "core/shell/settings.h"
 #include "gui/tags/tag_editor_dialog.h"
 #include "core/tags/id3v1.h"
 

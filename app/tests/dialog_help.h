@@ -9,8 +9,8 @@
 
 #include <testsupport/tempdir.h>
 
-#include "core/frame/program_paths.h"
-#include "gui/frame/help.h"
+#include "core/shell/program_paths.h"
+#include "gui/shell/help.h"
 
 namespace velmora::dialog_test {
 

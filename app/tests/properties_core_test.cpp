@@ -12,7 +12,7 @@
 #include <testsupport/wav.h>
 #include <velmora/media.h>
 
-#include "core/frame/binder.h"
+#include "core/shell/binder.h"
 #include "core/properties/file_properties.h"
 #include "core/properties/wma_info.h"
 #include "core/tags/id3v1.h"

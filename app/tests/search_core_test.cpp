@@ -13,8 +13,8 @@
 #include <testsupport/tempdir.h>
 
 #include "core/browser/drives.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/settings.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/settings.h"
 #include "core/search/music_search.h"
 #include "core/search/name_pattern.h"
 #include "core/tags/id3v1.h"

@@ -27,14 +27,14 @@
 #include <testsupport/wav.h>
 
 #include "core/browser/drives.h"
-#include "core/frame/binder.h"
-#include "core/frame/message_codes.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/settings.h"
+#include "core/shell/binder.h"
+#include "core/shell/message_codes.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/settings.h"
 #include "core/tags/id3v1.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/message_dialog.h"
-#include "gui/frame/theme.h"
+#include "gui/shell/message_dialog.h"
+#include "gui/shell/theme.h"
 #include "gui/properties/properties_dialog.h"
 #include "gui/search/music_search_dialog.h"
 

@@ -2,14 +2,14 @@
 // instance against a running program, the log, and ShutDown declined and confirmed.
 #include "gui/browser/main_window.h"
 #include "gui/browser/master_volume.h"
-#include "core/frame/binder.h"
-#include "core/frame/log.h"
-#include "gui/frame/message_dialog.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/settings.h"
-#include "gui/frame/shutdown.h"
-#include "gui/frame/startup.h"
-#include "core/frame/texts.h"
+#include "core/shell/binder.h"
+#include "core/shell/log.h"
+#include "gui/shell/message_dialog.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/settings.h"
+#include "gui/shell/shutdown.h"
+#include "gui/shell/startup.h"
+#include "core/shell/texts.h"
 
 #include <testsupport/tempdir.h>
 

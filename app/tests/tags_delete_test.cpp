@@ -6,8 +6,8 @@
 #include <testsupport/tempdir.h>
 #include <testsupport/wav.h>
 
-#include "core/frame/binder.h"
-#include "gui/frame/message_dialog.h"
+#include "core/shell/binder.h"
+#include "gui/shell/message_dialog.h"
 #include "core/tags/id3v1.h"
 #include "gui/tags/tag_error_box.h"
 

@@ -15,9 +15,9 @@
 
 using namespace velmora;
 
-#include "core/frame/program_paths.h"
+#include "core/shell/program_paths.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/help.h"
+#include "gui/shell/help.h"
 #include "dialog_help.h"
 
 using velmora::dialog_test::HelpOpensOverTheDialog;

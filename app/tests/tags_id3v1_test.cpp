@@ -13,7 +13,7 @@
 #include <testsupport/tempdir.h>
 #include <testsupport/wav.h>
 
-#include "core/frame/texts.h"
+#include "core/shell/texts.h"
 #include "core/tags/id3v1.h"
 
 using namespace velmora;

@@ -29,7 +29,7 @@
 #include "core/convert/batch_conversion.h"
 #include "core/convert/headless_ports.h"
 #include "core/convert/mp3codec_encoder.h"
-#include "core/frame/binder.h"
+#include "core/shell/binder.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/tools.h"
 #include "testsupport/wav.h"

@@ -2,8 +2,8 @@
 
 #include "core/browser/drives.h"
 #include "core/browser/paths.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/texts.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/texts.h"
 
 #include <QDir>
 #include <QFileInfo>

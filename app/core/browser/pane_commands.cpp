@@ -2,7 +2,7 @@
 
 #include "core/browser/drives.h"
 #include "core/browser/paths.h"
-#include "core/frame/texts.h"
+#include "core/shell/texts.h"
 
 namespace velmora {
 

@@ -4,11 +4,11 @@
 #include <QFileInfo>
 
 #include "core/convert/progress_figures.h"
-#include "core/frame/log.h"
-#include "core/frame/message_codes.h"
+#include "core/shell/log.h"
+#include "core/shell/message_codes.h"
 #include "core/browser/paths.h"
 #include "core/browser/drives.h"
-#include "core/frame/texts.h"
+#include "core/shell/texts.h"
 
 namespace velmora {
 

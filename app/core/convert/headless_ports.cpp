@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "core/frame/message_codes.h"
+#include "core/shell/message_codes.h"
 
 namespace velmora {
 

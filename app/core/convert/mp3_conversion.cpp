@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/convert/quality_handover.h"
-#include "core/frame/log.h"
+#include "core/shell/log.h"
 #include "fileio/open.h"
 #include "fileio/replace.h"
 

@@ -15,7 +15,7 @@
 
 #include "core/convert/encoder_library.h"
 #include "core/convert/target_placement.h"
-#include "core/frame/settings.h"
+#include "core/shell/settings.h"
 #include "core/tags/tag_handover.h"
 
 namespace velmora {

@@ -1,6 +1,6 @@
 #include "core/convert/mp3codec_encoder.h"
 
-#include "core/frame/binder.h"
+#include "core/shell/binder.h"
 
 namespace velmora {
 

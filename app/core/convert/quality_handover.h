@@ -6,7 +6,7 @@
 
 #include <mp3codec.h>
 
-#include "core/frame/settings.h"
+#include "core/shell/settings.h"
 
 namespace velmora {
 

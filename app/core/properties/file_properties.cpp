@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "core/browser/paths.h"
-#include "core/frame/binder.h"
-#include "core/frame/log.h"
-#include "core/frame/texts.h"
+#include "core/shell/binder.h"
+#include "core/shell/log.h"
+#include "core/shell/texts.h"
 #include "core/properties/wma_info.h"
 
 #include <sonabus.h>

@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "core/browser/drives.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/texts.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/texts.h"
 #include "core/search/name_pattern.h"
 
 namespace velmora {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/frame/settings.h"
+#include "core/shell/settings.h"
 #include "core/search/name_pattern.h"
 #include "core/tags/id3v1.h"
 

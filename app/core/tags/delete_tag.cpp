@@ -6,7 +6,7 @@
 
 #include <sonabus.h>
 
-#include "core/frame/binder.h"
+#include "core/shell/binder.h"
 #include "core/tags/id3v1.h"
 
 namespace velmora {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/frame/texts.h"
+#include "core/shell/texts.h"
 #include "fileio/open.h"
 #include "fileio/replace.h"
 #include "fileio/write.h"

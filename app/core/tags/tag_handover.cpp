@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/frame/texts.h"
+#include "core/shell/texts.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
-#include "gui/frame/message_dialog.h"
+#include "gui/shell/message_dialog.h"
 
 namespace velmora {
 

@@ -3,15 +3,15 @@
 #include "gui/browser/playback.h"
 #include "core/browser/paths.h"
 #include "core/browser/drives.h"
-#include "gui/frame/window_layout.h"
+#include "gui/shell/window_layout.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/artwork.h"
-#include "gui/frame/help.h"
-#include "gui/frame/message_dialog.h"
-#include "gui/frame/theme.h"
-#include "core/frame/texts.h"
-#include "gui/frame/window_texts.h"
+#include "gui/shell/artwork.h"
+#include "gui/shell/help.h"
+#include "gui/shell/message_dialog.h"
+#include "gui/shell/theme.h"
+#include "core/shell/texts.h"
+#include "gui/shell/window_texts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "gui/browser/master_volume.h"
 
-#include "core/frame/log.h"
+#include "core/shell/log.h"
 
 #include <QApplication>
 

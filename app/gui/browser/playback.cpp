@@ -1,9 +1,9 @@
 #include "gui/browser/playback.h"
 
 #include "core/browser/paths.h"
-#include "core/frame/texts.h"
+#include "core/shell/texts.h"
 #include "gui/controls/picture_slider.h"
-#include "gui/frame/message_dialog.h"
+#include "gui/shell/message_dialog.h"
 
 #include <QApplication>
 #include <QFileInfo>

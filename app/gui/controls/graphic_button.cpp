@@ -1,6 +1,6 @@
 #include "gui/controls/graphic_button.h"
 
-#include "gui/frame/theme.h"
+#include "gui/shell/theme.h"
 
 #include <QEnterEvent>
 #include <QKeyEvent>

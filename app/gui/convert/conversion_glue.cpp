@@ -1,8 +1,8 @@
 #include "gui/convert/conversion_glue.h"
 
 #include "gui/convert/quality_dialog.h"
-#include "gui/frame/message_dialog.h"
-#include "core/frame/texts.h"
+#include "gui/shell/message_dialog.h"
+#include "core/shell/texts.h"
 #include "gui/tags/tag_editor_dialog.h"
 
 namespace velmora {

@@ -8,11 +8,11 @@
 #include <QProgressBar>
 #include <QWindow>
 
-#include "gui/frame/window_layout.h"
+#include "gui/shell/window_layout.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/theme.h"
-#include "core/frame/texts.h"
+#include "gui/shell/theme.h"
+#include "core/shell/texts.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QPoint>
 
-#include "gui/frame/window_drag.h"
+#include "gui/shell/window_drag.h"
 
 #include "core/convert/conversion_ports.h"
 

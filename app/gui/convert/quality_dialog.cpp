@@ -6,15 +6,15 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include "gui/frame/help.h"
-#include "gui/frame/window_layout.h"
+#include "gui/shell/help.h"
+#include "gui/shell/window_layout.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/theme.h"
+#include "gui/shell/theme.h"
 #include "core/convert/quality_handover.h"
-#include "core/frame/texts.h"
-#include "gui/frame/window_texts.h"
-#include "gui/frame/dialog_buttons.h"
+#include "core/shell/texts.h"
+#include "gui/shell/window_texts.h"
+#include "gui/shell/dialog_buttons.h"
 
 namespace velmora {
 

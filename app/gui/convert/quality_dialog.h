@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "core/frame/settings.h"
+#include "core/shell/settings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -11,13 +11,13 @@
 
 #include <velmora/media.h>
 
-#include "core/frame/log.h"
-#include "core/frame/texts.h"
+#include "core/shell/log.h"
+#include "core/shell/texts.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/theme.h"
-#include "gui/frame/artwork.h"
-#include "gui/frame/window_layout.h"
-#include "gui/frame/window_texts.h"
+#include "gui/shell/theme.h"
+#include "gui/shell/artwork.h"
+#include "gui/shell/window_layout.h"
+#include "gui/shell/window_texts.h"
 #include "gui/tags/tag_error_box.h"
 
 namespace velmora {

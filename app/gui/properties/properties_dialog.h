@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "core/properties/file_properties.h"
-#include "gui/frame/window_drag.h"
+#include "gui/shell/window_drag.h"
 
 class QComboBox;
 class QLabel;

@@ -10,15 +10,15 @@
 #include <QListWidget>
 #include <QTimer>
 
-#include "core/frame/message_codes.h"
-#include "core/frame/settings.h"
-#include "core/frame/texts.h"
+#include "core/shell/message_codes.h"
+#include "core/shell/settings.h"
+#include "core/shell/texts.h"
 #include "core/tags/id3v1.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/theme.h"
-#include "gui/frame/message_dialog.h"
-#include "gui/frame/window_layout.h"
-#include "gui/frame/window_texts.h"
+#include "gui/shell/theme.h"
+#include "gui/shell/message_dialog.h"
+#include "gui/shell/window_layout.h"
+#include "gui/shell/window_texts.h"
 #include "gui/tags/tag_error_box.h"
 
 namespace velmora {

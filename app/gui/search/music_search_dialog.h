@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "core/search/music_search.h"
-#include "gui/frame/window_drag.h"
+#include "gui/shell/window_drag.h"
 
 class QCheckBox;
 class QComboBox;

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QPoint>
 
-#include "gui/frame/window_drag.h"
+#include "gui/shell/window_drag.h"
 
 #include "core/tags/tag_handover.h"
 

@@ -1,7 +1,7 @@
 #include "gui/tags/tag_error_box.h"
 
-#include "core/frame/texts.h"
-#include "gui/frame/message_dialog.h"
+#include "core/shell/texts.h"
+#include "gui/shell/message_dialog.h"
 
 namespace velmora {
 

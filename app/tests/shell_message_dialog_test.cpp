@@ -3,10 +3,10 @@
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
 #include "gui/convert/conversion_progress_dialog.h"
-#include "gui/frame/help.h"
-#include "gui/frame/message_dialog.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/texts.h"
+#include "gui/shell/help.h"
+#include "gui/shell/message_dialog.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/texts.h"
 
 #include <testsupport/tempdir.h>
 
@@ -94,7 +94,7 @@ void SaveScreen(const char* name) {
 
 }  // namespace
 
-#include "gui/frame/theme.h"
+#include "gui/shell/theme.h"
 
 #include "window_looks.h"
 

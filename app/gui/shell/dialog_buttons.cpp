@@ -1,4 +1,4 @@
-#include "gui/frame/dialog_buttons.h"
+#include "gui/shell/dialog_buttons.h"
 
 #include "gui/controls/graphic_button.h"
 #include "gui/controls/tool_tip_group.h"

@@ -1,9 +1,9 @@
 // VELMORA_ENCODER: program entry.
-#include "core/frame/binder.h"
-#include "gui/frame/artwork.h"
-#include "gui/frame/message_dialog.h"
-#include "gui/frame/startup.h"
-#include "gui/frame/theme.h"
+#include "core/shell/binder.h"
+#include "gui/shell/artwork.h"
+#include "gui/shell/message_dialog.h"
+#include "gui/shell/startup.h"
+#include "gui/shell/theme.h"
 
 #include <QApplication>
 #include <QIcon>

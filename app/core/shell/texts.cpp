@@ -1,4 +1,4 @@
-#include "core/frame/texts.h"
+#include "core/shell/texts.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,5 +1,5 @@
 // The diagnostic log: numbering, header, forms, and silence while it is off.
-#include "core/frame/log.h"
+#include "core/shell/log.h"
 
 #include <testsupport/tempdir.h>
 

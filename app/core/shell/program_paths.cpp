@@ -1,4 +1,4 @@
-#include "core/frame/program_paths.h"
+#include "core/shell/program_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "gui/frame/window_texts.h"
+#include "gui/shell/window_texts.h"
 
 #include "gui/controls/graphic_button.h"
 

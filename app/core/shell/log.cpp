@@ -1,6 +1,6 @@
-#include "core/frame/log.h"
+#include "core/shell/log.h"
 
-#include "core/frame/program_paths.h"
+#include "core/shell/program_paths.h"
 
 #include <QDateTime>
 #include <QDir>

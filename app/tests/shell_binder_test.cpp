@@ -1,8 +1,8 @@
 // The run-time binder on the real libmp3codec.so of the build: lazy loading, calls, and
 // clear reports for a missing library or function.
-#include "core/frame/binder.h"
-#include "gui/frame/message_dialog.h"
-#include "core/frame/texts.h"
+#include "core/shell/binder.h"
+#include "gui/shell/message_dialog.h"
+#include "core/shell/texts.h"
 
 #include <testsupport/tempdir.h>
 

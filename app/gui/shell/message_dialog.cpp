@@ -1,12 +1,12 @@
-#include "gui/frame/message_dialog.h"
+#include "gui/shell/message_dialog.h"
 
-#include "gui/frame/window_layout.h"
+#include "gui/shell/window_layout.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/artwork.h"
-#include "core/frame/texts.h"
-#include "gui/frame/window_texts.h"
-#include "gui/frame/theme.h"
+#include "gui/shell/artwork.h"
+#include "core/shell/texts.h"
+#include "gui/shell/window_texts.h"
+#include "gui/shell/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

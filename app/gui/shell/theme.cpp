@@ -1,7 +1,7 @@
-#include "gui/frame/theme.h"
+#include "gui/shell/theme.h"
 
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/artwork.h"
+#include "gui/shell/artwork.h"
 
 #include <QApplication>
 #include <QLinearGradient>

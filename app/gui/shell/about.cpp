@@ -1,13 +1,13 @@
-#include "gui/frame/about.h"
+#include "gui/shell/about.h"
 
-#include "gui/frame/window_layout.h"
+#include "gui/shell/window_layout.h"
 #include "gui/controls/tool_tip_group.h"
 #include "gui/controls/graphic_button.h"
-#include "gui/frame/artwork.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/texts.h"
-#include "gui/frame/window_texts.h"
-#include "gui/frame/theme.h"
+#include "gui/shell/artwork.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/texts.h"
+#include "gui/shell/window_texts.h"
+#include "gui/shell/theme.h"
 
 #include <QFileInfo>
 #include <QLabel>

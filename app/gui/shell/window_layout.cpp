@@ -1,4 +1,4 @@
-#include "gui/frame/window_layout.h"
+#include "gui/shell/window_layout.h"
 
 #include <QAbstractButton>
 #include <QApplication>

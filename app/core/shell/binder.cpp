@@ -1,7 +1,7 @@
-#include "core/frame/binder.h"
+#include "core/shell/binder.h"
 
-#include "core/frame/log.h"
-#include "core/frame/program_paths.h"
+#include "core/shell/log.h"
+#include "core/shell/program_paths.h"
 
 #include <QDebug>
 #include <QDir>

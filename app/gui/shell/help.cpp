@@ -1,9 +1,9 @@
-#include "gui/frame/help.h"
+#include "gui/shell/help.h"
 
-#include "gui/frame/artwork.h"
-#include "gui/frame/message_dialog.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/texts.h"
+#include "gui/shell/artwork.h"
+#include "gui/shell/message_dialog.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/texts.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // inventory, and the value encodings.
 #include "core/browser/drives.h"
 #include "core/browser/paths.h"
-#include "core/frame/program_paths.h"
-#include "core/frame/settings.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/settings.h"
 
 #include <testsupport/tempdir.h>
 

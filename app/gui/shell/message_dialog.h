@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/frame/message_codes.h"
-#include "gui/frame/window_drag.h"
+#include "core/shell/message_codes.h"
+#include "gui/shell/window_drag.h"
 
 class QLabel;
 class QLineEdit;

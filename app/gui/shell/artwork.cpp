@@ -1,8 +1,8 @@
-#include "gui/frame/artwork.h"
+#include "gui/shell/artwork.h"
 
-#include "core/frame/program_paths.h"
-#include "core/frame/texts.h"
-#include "gui/frame/theme.h"
+#include "core/shell/program_paths.h"
+#include "core/shell/texts.h"
+#include "gui/shell/theme.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

@@ -1,14 +1,14 @@
-#include "gui/frame/shutdown.h"
+#include "gui/shell/shutdown.h"
 
 #include "gui/browser/master_volume.h"
-#include "gui/frame/window_layout.h"
-#include "gui/frame/about.h"
-#include "core/frame/log.h"
-#include "gui/frame/message_dialog.h"
-#include "core/frame/settings.h"
-#include "gui/frame/startup.h"
-#include "core/frame/texts.h"
-#include "gui/frame/window_texts.h"
+#include "gui/shell/window_layout.h"
+#include "gui/shell/about.h"
+#include "core/shell/log.h"
+#include "gui/shell/message_dialog.h"
+#include "core/shell/settings.h"
+#include "gui/shell/startup.h"
+#include "core/shell/texts.h"
+#include "gui/shell/window_texts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "gui/frame/window_drag.h"
+#include "gui/shell/window_drag.h"
 
 #include <QMouseEvent>
 #include <QWidget>

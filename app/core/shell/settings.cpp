@@ -1,8 +1,8 @@
-#include "core/frame/settings.h"
+#include "core/shell/settings.h"
 
 #include "core/browser/paths.h"
 #include "core/browser/drives.h"
-#include "core/frame/program_paths.h"
+#include "core/shell/program_paths.h"
 
 #include <QRegularExpression>
 #include <QSettings>
