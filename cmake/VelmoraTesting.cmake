@@ -78,13 +78,18 @@ endfunction()
 
 # velmora_add_qttest(<name> SOURCES ... [LIBS ...] [ENV ...] [TIMEOUT s])
 # Builds a QtTest executable (offscreen platform) and registers it.
+# With GUILESS the test links Qt Test and Qt Core only (a core test needs no widget).
 function(velmora_add_qttest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUILESS" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   velmora_compile_test_sources_quickly(${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE velmora_testsupport Qt6::Test Qt6::Widgets ${ARG_LIBS})
+  if(ARG_GUILESS)
+    target_link_libraries(${name} PRIVATE velmora_testsupport Qt6::Test ${ARG_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE velmora_testsupport Qt6::Test Qt6::Widgets ${ARG_LIBS})
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()

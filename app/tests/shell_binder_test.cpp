@@ -90,4 +90,4 @@ class BinderTest : public QObject {
 };
 
 QTEST_MAIN(BinderTest)
-#include "frame_binder_test.moc"
+#include "shell_binder_test.moc"

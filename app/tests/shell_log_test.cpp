@@ -103,4 +103,4 @@ class LogTest : public QObject {
 };
 
 QTEST_MAIN(LogTest)
-#include "frame_log_test.moc"
+#include "shell_log_test.moc"

@@ -7,6 +7,7 @@
 #include "gui/shell/message_dialog.h"
 #include "core/shell/program_paths.h"
 #include "core/shell/texts.h"
+#include "find_widget.h"
 
 #include <testsupport/tempdir.h>
 
@@ -43,11 +44,11 @@ int16_t ShowAndAct(const QString& text, int style, std::function<void(MessageDia
       });
       return;
     }
-    seen->yes = box->buttons[0]->isVisible();
-    seen->no = box->buttons[1]->isVisible();
-    seen->ok = box->buttons[2]->isVisible();
-    seen->message = box->messageLabel->text();
-    seen->title = box->titleLabel->text();
+    seen->yes = Widget<GraphicButton>(box, "buttons0")->isVisible();
+    seen->no = Widget<GraphicButton>(box, "buttons1")->isVisible();
+    seen->ok = Widget<GraphicButton>(box, "buttons2")->isVisible();
+    seen->message = Widget<QLabel>(box, "messageLabel")->text();
+    seen->title = Widget<QLabel>(box, "titleLabel")->text();
     act(box);
   });
   return ShowMessage(text, style, QStringLiteral("Title"));
@@ -140,18 +141,18 @@ class MessageBoxTest : public QObject {
     Seen seen;
     const int16_t result = ShowAndAct(
         QStringLiteral("Done"), 1,
-        [](MessageDialog* box) { QTest::mouseClick(box->buttons[2], Qt::LeftButton); }, &seen);
+        [](MessageDialog* box) { QTest::mouseClick(Widget<GraphicButton>(box, "buttons2"), Qt::LeftButton); }, &seen);
     QCOMPARE(result, kResultOk);
   }
 
   void yesNoClicks() {
     Seen seen;
     QCOMPARE(ShowAndAct(QStringLiteral("?"), 4,
-                        [](MessageDialog* b) { QTest::mouseClick(b->buttons[1], Qt::LeftButton); },
+                        [](MessageDialog* b) { QTest::mouseClick(Widget<GraphicButton>(b, "buttons1"), Qt::LeftButton); },
                         &seen),
              kResultNo);
     QCOMPARE(ShowAndAct(QStringLiteral("?"), 4,
-                        [](MessageDialog* b) { QTest::mouseClick(b->buttons[0], Qt::LeftButton); },
+                        [](MessageDialog* b) { QTest::mouseClick(Widget<GraphicButton>(b, "buttons0"), Qt::LeftButton); },
                         &seen),
              kResultYes);
   }
@@ -166,9 +167,9 @@ class MessageBoxTest : public QObject {
     Seen seen;
     ShowAndAct(QStringLiteral("first line\nsecond line"), 0,
                [](MessageDialog* b) {
-                 QCOMPARE(b->messageLabel->alignment(), Qt::AlignCenter);
-                 QCOMPARE(b->messageLabel->font().pointSizeF(), 11.25);
-                 QVERIFY(!b->inputEdit->isVisible());
+                 QCOMPARE(Widget<QLabel>(b, "messageLabel")->alignment(), Qt::AlignCenter);
+                 QCOMPARE(Widget<QLabel>(b, "messageLabel")->font().pointSizeF(), 11.25);
+                 QVERIFY(!Widget<QLineEdit>(b, "inputEdit")->isVisible());
                  b->pressButton(2);
                },
                &seen);
@@ -196,13 +197,15 @@ class MessageBoxTest : public QObject {
     MessageDialog box;
     auto* tips = box.findChild<ToolTipGroup*>();
     QVERIFY(tips);
-    QCOMPARE(tips->toolText(box.buttons[0]), QStringLiteral("Initiate process"));
-    QCOMPARE(tips->toolText(box.buttons[1]), QStringLiteral("Do not initiate process"));
-    QCOMPARE(tips->toolText(box.buttons[2]), QStringLiteral("Confirm"));
+    QCOMPARE(tips->toolText(Widget<GraphicButton>(&box, "buttons0")), QStringLiteral("Initiate process"));
+    QCOMPARE(tips->toolText(Widget<GraphicButton>(&box, "buttons1")), QStringLiteral("Do not initiate process"));
+    QCOMPARE(tips->toolText(Widget<GraphicButton>(&box, "buttons2")), QStringLiteral("Confirm"));
     QCOMPARE(tips->initialDelay(), 200);
     QCOMPARE(tips->reshowDelay(), 200);
     QCOMPARE(tips->maxTipWidth(), 200);
-    for (GraphicButton* b : box.buttons) QCOMPARE(b->text(), QString());
+    for (const char* name : {"buttons0", "buttons1", "buttons2"}) {
+      QCOMPARE(Widget<GraphicButton>(&box, name)->text(), QString());
+    }
   }
 
   void conversionMessageStandsAboveTheProgressWindow() {
@@ -373,4 +376,4 @@ class MessageBoxTest : public QObject {
 };
 
 QTEST_MAIN(MessageBoxTest)
-#include "frame_message_dialog_test.moc"
+#include "shell_message_dialog_test.moc"

@@ -229,4 +229,4 @@ class SettingsTest : public QObject {
 };
 
 QTEST_MAIN(SettingsTest)
-#include "frame_settings_test.moc"
+#include "shell_settings_test.moc"

@@ -94,22 +94,22 @@ MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent) {
   background_->setGeometry(0, 0, pictureSize.width(), pictureSize.height());
   background_->installEventFilter(this);
 
-  titleLabel = new QLabel(this);
-  titleLabel->setObjectName(QStringLiteral("titleLabel"));
-  titleLabel->setGeometry(36, 5, pictureSize.width() - 44, 20);
-  titleLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::kText.name()));
-  titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  titleLabel_ = new QLabel(this);
+  titleLabel_->setObjectName(QStringLiteral("titleLabel"));
+  titleLabel_->setGeometry(36, 5, pictureSize.width() - 44, 20);
+  titleLabel_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::kText.name()));
+  titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  messageLabel = new QLabel(this);
-  messageLabel->setObjectName(QStringLiteral("messageLabel"));
-  messageLabel->setAlignment(Qt::AlignCenter);
-  messageLabel->setWordWrap(true);
+  messageLabel_ = new QLabel(this);
+  messageLabel_->setObjectName(QStringLiteral("messageLabel"));
+  messageLabel_->setAlignment(Qt::AlignCenter);
+  messageLabel_->setWordWrap(true);
   QFont font(QStringLiteral("Arial"));
   font.setPointSizeF(11.25);
-  messageLabel->setFont(font);
-  messageLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kText.name()));
-  messageLabel->setGeometry(16, 38, pictureSize.width() - 32, pictureSize.height() - 38 - 58);
-  messageLabel->installEventFilter(this);
+  messageLabel_->setFont(font);
+  messageLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kText.name()));
+  messageLabel_->setGeometry(16, 38, pictureSize.width() - 32, pictureSize.height() - 38 - 58);
+  messageLabel_->installEventFilter(this);
 
   const char* icons[3] = {"YES", "NO", "OK"};
   for (int i = 0; i < 3; ++i) {
@@ -122,20 +122,20 @@ MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent) {
     button->setHoverCursor(QCursor(Qt::PointingHandCursor));
     button->resize(40, 40);
     connect(button, &GraphicButton::clicked, this, [this, i] { pressButton(i); });
-    buttons[i] = button;
+    buttons_[i] = button;
   }
   const int buttonTop = pictureSize.height() - 50;
   const int middle = pictureSize.width() / 2;
-  buttons[0]->move(middle - 50, buttonTop);
-  buttons[1]->move(middle + 10, buttonTop);
-  buttons[2]->move(middle - 20, buttonTop);
+  buttons_[0]->move(middle - 50, buttonTop);
+  buttons_[1]->move(middle + 10, buttonTop);
+  buttons_[2]->move(middle - 20, buttonTop);
 
-  inputEdit = new QLineEdit(this);
-  inputEdit->setObjectName(QStringLiteral("inputEdit"));
-  inputEdit->hide();
-  unusedCheck = new QCheckBox(this);
-  unusedCheck->setObjectName(QStringLiteral("unusedCheck"));
-  unusedCheck->hide();
+  inputEdit_ = new QLineEdit(this);
+  inputEdit_->setObjectName(QStringLiteral("inputEdit"));
+  inputEdit_->hide();
+  unusedCheck_ = new QCheckBox(this);
+  unusedCheck_->setObjectName(QStringLiteral("unusedCheck"));
+  unusedCheck_->hide();
 
   AdjustForLargeFonts(this);
   setFixedSize(pictureSize.width() + kMargin, pictureSize.height() + kMargin);
@@ -146,33 +146,33 @@ MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent) {
   BlankControlTexts(this);
   tooltips_ = new ToolTipGroup(this, 200, 200, 200);
   for (int i = 0; i < 3; ++i) {
-    buttons[i]->setText(QString());
-    buttons[i]->setToolTipText(QString());
-    tooltips_->addTool(buttons[i], LoadText(30 + i));
+    buttons_[i]->setText(QString());
+    buttons_[i]->setToolTipText(QString());
+    tooltips_->addTool(buttons_[i], LoadText(30 + i));
   }
-  titleLabel->clear();
-  titleLabel->setToolTip(QString());
-  messageLabel->setToolTip(QString());
-  inputEdit->setToolTip(QString());
-  unusedCheck->setToolTip(QString());
+  titleLabel_->clear();
+  titleLabel_->setToolTip(QString());
+  messageLabel_->setToolTip(QString());
+  inputEdit_->setToolTip(QString());
+  unusedCheck_->setToolTip(QString());
 }
 
 MessageDialog::~MessageDialog() = default;
 
 void MessageDialog::prepare(const QString& text, int style, const QString& title) {
-  messageLabel->setText(text + u'\n');
-  titleLabel->setText(title);
+  messageLabel_->setText(text + u'\n');
+  titleLabel_->setText(title);
   setWindowTitle(title);
-  inputEdit->hide();
+  inputEdit_->hide();
   bool yesNo = true, ok = true;
   switch (style) {
     case 0: case 1: case 64: yesNo = false; break;
     case 4: case 36: case 292: ok = false; break;
     default: break;  // any other code keeps all three buttons
   }
-  buttons[0]->setVisible(yesNo);
-  buttons[1]->setVisible(yesNo);
-  buttons[2]->setVisible(ok);
+  buttons_[0]->setVisible(yesNo);
+  buttons_[1]->setVisible(yesNo);
+  buttons_[2]->setVisible(ok);
 }
 
 void MessageDialog::pressButton(int index) {
@@ -192,7 +192,7 @@ void MessageDialog::keyPressEvent(QKeyEvent* event) {
 
 bool MessageDialog::eventFilter(QObject* watched, QEvent* event) {
   // The background and the message move the borderless box, unless it is pinned.
-  if ((watched == background_ || watched == messageLabel) && !pinned) {
+  if ((watched == background_ || watched == messageLabel_) && !pinned) {
     if (event->type() == QEvent::MouseButtonPress) {
       dragger_.press(static_cast<QMouseEvent*>(event));
       return true;

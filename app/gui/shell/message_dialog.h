@@ -36,12 +36,6 @@ class MessageDialog : public QDialog {
   // The pressed button's result code as text ("" until a button is pressed).
   QString resultText;
 
-  QLabel* messageLabel;
-  QLabel* titleLabel;
-  std::array<GraphicButton*, 3> buttons{};
-  QLineEdit* inputEdit;
-  QCheckBox* unusedCheck;
-
   // Presses button `index` (0 Yes, 1 No, 2 OK).
   void pressButton(int index);
 
@@ -55,6 +49,13 @@ class MessageDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Found by object name in the window tests: messageLabel, titleLabel, buttons0 (Yes),
+  // buttons1 (No), buttons2 (OK).
+  QLabel* messageLabel_;
+  QLabel* titleLabel_;
+  std::array<GraphicButton*, 3> buttons_{};
+  QLineEdit* inputEdit_;
+  QCheckBox* unusedCheck_;
   QLabel* background_;
   ToolTipGroup* tooltips_;
   WindowDragger dragger_{this};
