@@ -158,13 +158,7 @@ Recorder::Error Recorder::Append(const uint8_t* data, uint32_t bytes) {
   const uint64_t room = kLargestData - std::min(bytesWritten_, kLargestData);
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(bytes, room));
   const int fd = ::fileno(file_->file());
-  size_t done = 0;
-  while (done < wanted) {
-    const ssize_t wrote = ::write(fd, data + done, wanted - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<size_t>(wrote);
-  }
+  const size_t done = fileio::WriteUpTo(fd, data, wanted);
   bytesWritten_ += done;
   if (done < wanted) return kCannotWrite;
   return wanted < bytes ? kFileFull : kNone;

@@ -8,16 +8,20 @@
 
 namespace velmora::fileio {
 
-bool WriteAll(int fd, const void* data, size_t size) {
+size_t WriteUpTo(int fd, const void* data, size_t size) {
   const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, bytes, size);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote = ::write(fd, bytes + done, size - done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes += wrote;
-    size -= static_cast<size_t>(wrote);
+    if (wrote <= 0) break;
+    done += static_cast<size_t>(wrote);
   }
-  return true;
+  return done;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  return WriteUpTo(fd, data, size) == size;
 }
 
 bool WriteAll(std::FILE* file, const void* data, size_t size) {

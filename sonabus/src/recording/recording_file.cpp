@@ -28,13 +28,7 @@ RecordingFile::Appended RecordingFile::Append(const uint8_t* data, size_t bytes)
   const uint64_t room = largestData_ - std::min(dataBytes_, largestData_);
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(bytes, room));
   const int fd = ::fileno(file_.file());
-  size_t done = 0;
-  while (done < wanted) {
-    const ssize_t wrote = ::write(fd, data + done, wanted - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<size_t>(wrote);
-  }
+  const size_t done = fileio::WriteUpTo(fd, data, wanted);
   dataBytes_ += done;
   if (done < wanted) return Appended::kFailed;
   return wanted < bytes ? Appended::kFull : Appended::kAll;

@@ -12,6 +12,11 @@ namespace velmora::fileio {
 // Writes every byte to the descriptor, continuing short writes and retrying EINTR; false on any error.
 bool WriteAll(int fd, const void* data, size_t size);
 
+// Writes as much as the descriptor takes, continuing short writes and retrying EINTR, and
+// returns how many bytes went in: fewer than `size` after an error (a full disk, a
+// file-size limit), so that a caller can keep what was written.
+size_t WriteUpTo(int fd, const void* data, size_t size);
+
 // Writes every byte to the stream; false when fewer went in or the stream is in error.
 bool WriteAll(std::FILE* file, const void* data, size_t size);
 
