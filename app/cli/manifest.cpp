@@ -63,9 +63,15 @@ std::string ManifestLine(const ManifestEntry& entry,
   std::string line = "{\"source\":" + JsonString(entry.source) + ",\"target\":" + JsonString(entry.target) +
                      ",\"outcome\":\"" + OutcomeName(entry.outcome) + "\",\"reason\":" +
                      JsonString(entry.reason) + ",\"seconds\":" + seconds + ",\"gains\":{";
-  for (std::size_t i = 0; i < gains.size(); ++i)
-    line += (i > 0 ? "," : "") + JsonString(gains[i].first) + ":" + JsonString(gains[i].second);
-  return line + "}}";
+  for (std::size_t i = 0; i < gains.size(); ++i) {
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on `"," + std::string`.
+    if (i > 0) line += ',';
+    line += JsonString(gains[i].first);
+    line += ':';
+    line += JsonString(gains[i].second);
+  }
+  line += "}}";
+  return line;
 }
 
 std::vector<std::pair<std::string, std::string>> ReplayGainTexts(const std::string& mp3) {
